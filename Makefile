@@ -1,4 +1,5 @@
-# The suite's single entry point: `make demo` runs the demonstration,
+# The suite's single entry point (tools/quickstart installs what it needs
+# first): `make demo` builds the programs alone and runs the demonstration,
 # `make test` builds and runs every test, in the release build and again in
 # the sanitizer build (AddressSanitizer and UndefinedBehaviorSanitizer), where
 # the tests include a sample of the robustness harness. `make robustness` runs
@@ -8,12 +9,23 @@ BUILD ?= build
 SANITIZE_BUILD ?= build-asan
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all build build-sanitize test test-sanitize robustness fuzz demo bench clean
+.PHONY: all build build-demo build-sanitize test test-sanitize robustness fuzz demo bench clean
+
+# The parts of the build: the options are given every time, since a build
+# folder configured by the demo keeps them in its cache.
+FULL_OPTIONS = -DJJ_BUILD_TESTS=ON -DJJ_BUILD_BENCH=ON
+# The demonstration needs neither GoogleTest nor Google Benchmark nor Boost.
+# (The Python extension's -DJJ_BUILD_PYTHON=ON goes here once it exists.)
+DEMO_OPTIONS = -DJJ_BUILD_TESTS=OFF -DJJ_BUILD_BENCH=OFF
 
 all: build
 
 build:
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(FULL_OPTIONS)
+	cmake --build $(BUILD) -j $(JOBS)
+
+build-demo:
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(DEMO_OPTIONS)
 	cmake --build $(BUILD) -j $(JOBS)
 
 build-sanitize:
@@ -33,7 +45,7 @@ robustness: build-sanitize
 fuzz:
 	tools/fuzz.sh
 
-demo: build
+demo: build-demo
 	tools/demo.sh $(BUILD) demo-output
 
 bench: build

@@ -3,6 +3,8 @@
 # program inside the output folder, so that the data files land there, and
 # each data file is drawn with tools/jj_plot; then one parameter scan of
 # examples/scan/ runs there with tools/jj_scan and its map is drawn.
+# A demonstration that could not draw every picture fails at the end, saying
+# why.
 #   tools/demo.sh BUILD_DIR OUTPUT_DIR
 set -euo pipefail
 build=$(cd "${1:-build}" && pwd)
@@ -13,8 +15,11 @@ mkdir -p "$out"
 cd "$out"
 
 drawing=1
+# Why pictures are missing, told again at the end.
+problems=()
 if ! command -v gnuplot >/dev/null; then
-  echo "gnuplot is not installed (Debian package gnuplot-nox): the data files are not drawn."
+  problems+=("gnuplot is not installed (Debian package gnuplot-nox): the data files are not drawn")
+  echo "${problems[-1]}."
   drawing=0
 fi
 undrawn=()
@@ -43,13 +48,23 @@ if command -v parallel >/dev/null; then
   "$tools/jj_scan" --dir "$scan" "$build/jj_ivnorm" "$examples/scan/ivnorm_shapiro_tongues.txt" 0:0.05:6 |
     sed 's/^/   /' || undrawn+=("$scan/scan.dat")
 else
-  echo "GNU parallel is not installed (Debian package parallel): the scan is not run."
+  problems+=("GNU parallel is not installed (Debian package parallel): the scan is not run")
+  echo "${problems[-1]}."
 fi
 
 echo
 echo "Wrote in $(pwd):"
 ls -l
+status=0
 if ((${#undrawn[@]})); then
   echo "Could not draw: ${undrawn[*]}" >&2
-  exit 1
+  status=1
 fi
+for problem in "${problems[@]}"; do
+  echo "The demonstration is incomplete: $problem." >&2
+  status=1
+done
+if ((status)); then
+  echo "Install what is missing with: tools/quickstart install demo" >&2
+fi
+exit $status
