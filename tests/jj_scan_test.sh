@@ -3,7 +3,9 @@
 # runs, a scan killed half way keeps its finished runs and its resumption runs
 # only the others, a value the program refuses is reported and never merged,
 # faulty answers templates are refused, and the remote options carry the runs
-# there and back. Exits 77 (skipped) when GNU parallel or gnuplot is missing.
+# there and back; SIGTERM stops a scan with all its runs, and a new scan
+# leaves alone the runs still alive of a killed one. Exits 77 (skipped) when
+# GNU parallel is missing; the map is checked where gnuplot is installed.
 #   tests/jj_scan_test.sh JJ_IVNORM
 set -uo pipefail
 
@@ -12,12 +14,12 @@ scan=$here/../tools/jj_scan
 plot=$here/../tools/jj_plot
 ivnorm=$(realpath "${1:?usage: jj_scan_test.sh JJ_IVNORM}")
 
-for tool in parallel gnuplot; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "SKIP: $tool is not installed"
-    exit 77
-  fi
-done
+if ! command -v parallel >/dev/null; then
+  echo "SKIP: parallel is not installed"
+  exit 77
+fi
+drawing=0
+command -v gnuplot >/dev/null && drawing=1
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/jj_scan_test.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
@@ -80,9 +82,20 @@ check "merged data lines equal the direct runs" cmp -s <(grep -v '^#' two/scan.d
 check "merged table has 10 data lines" test "$(grep -vc '^#' two/scan.dat)" -eq 10
 check "merged header line" test "$(head -n1 two/scan.dat)" == "# jj_scan jj_ivnorm I1"
 check "merged column titles" grep -qx '# I1-I0-V media-phi(0)-v(0)' two/scan.dat
-check "jj_plot tells a scan table" test "$("$plot" --kind two/scan.dat)" == scan
-check "map drawn" test -s two/scan.png
-check "series: one row per value" test "$("$plot" --series two/scan.dat | cut -f1,2 | tr '\t\n' ':,')" == "I1 = 0.5:5,I1 = 1.5:5,"
+if ((drawing)); then
+  check "jj_plot tells a scan table" test "$("$plot" --kind two/scan.dat)" == scan
+  check "map drawn" test -s two/scan.png
+  check "series: one row per value" test "$("$plot" --series two/scan.dat | cut -f1,2 | tr '\t\n' ':,')" == "I1 = 0.5:5,I1 = 1.5:5,"
+fi
+
+# Processes working in the scan folder (GNU parallel, the jobs, the programs).
+alive_in() {
+  local process folder
+  for process in /proc/[0-9]*; do
+    folder=$(readlink "$process/cwd" 2>/dev/null) || continue
+    [[ $folder == "$scratch/$1" || $folder == "$scratch/$1/"* ]] && echo "${process#/proc/}"
+  done
+}
 
 # --- Killed half way: a wrapper counts every run of the program and keeps
 # each run alive a moment after the program has written its data file, so
@@ -130,6 +143,13 @@ for value in $finished; do
 done
 check "every finished run is complete" test "$complete" -eq 1
 check "nothing else among the runs" test -z "$(find killed/runs -mindepth 1 ! -name '*.dat')"
+# SIGKILL reaches neither GNU parallel's jobs (each in its own process group)
+# nor the runs: the scan is resumed once they have ended.
+for _ in $(seq 250); do
+  [[ -z $(alive_in killed) ]] && break
+  sleep 0.02
+done
+finished=$(find killed/runs -name '*.dat' -printf '%f\n' | sed 's/\.dat$//' | sort)
 "$scan" -d killed -j 2 counting/jj_ivnorm tiny.txt 0:0.25:1.25 >out 2>err
 status=$?
 check "resumed scan succeeds: $(cat err)" test "$status" -eq 0
@@ -145,6 +165,55 @@ check "resumed table has all 30 data lines" test "$(grep -vc '^#' killed/scan.da
 check "a finished scan runs nothing again" test ! -s executions
 check "job log: one entry per value" test "$(tail -n +2 killed/joblog | wc -l)" -eq 6
 
+# --- SIGTERM to the scan alone (as kill sends it): GNU parallel and every run
+# stop with it, none is left behind; the same command then resumes.
+: >executions
+"$scan" -d term -j 2 counting/jj_ivnorm tiny.txt 0:0.25:1.25 >/dev/null 2>term.err &
+leader=$!
+for _ in $(seq 400); do
+  [[ -n $(under_way) ]] && break
+  sleep 0.02
+done
+kill -TERM "$leader"
+wait "$leader"
+status=$?
+check "the scan stopped by SIGTERM exits with status 143 (got $status)" test "$status" -eq 143
+check "it says how to resume" grep -q 'interrupted; the finished runs are kept in term/runs' term.err
+for _ in $(seq 100); do
+  [[ -z $(alive_in term) ]] && break
+  sleep 0.02
+done
+check "no process of the scan is left: $(alive_in term)" test -z "$(alive_in term)"
+lines=$(wc -l <executions)
+sleep 0.5
+check "no run went on after the scan stopped" test "$(wc -l <executions)" -eq "$lines"
+finished=$(find term/runs -name '*.dat' -printf '%f\n' | sed 's/\.dat$//' | sort)
+check "the stop came before the end" test "$(grep -c . <<<"$finished")" -lt 6
+"$scan" -d term -j 2 counting/jj_ivnorm tiny.txt 0:0.25:1.25 >out 2>err
+status=$?
+check "scan resumed after SIGTERM succeeds: $(cat err)" test "$status" -eq 0
+check "resumed table has all 30 data lines" test "$(grep -vc '^#' term/scan.dat)" -eq 30
+check "nothing left of the stopped runs" test -z "$(ls -A term/.work)"
+
+# --- A run still alive in the folder (its scan was killed with SIGKILL): a new
+# scan there is refused and leaves the run's folder alone.
+live=term/.work/0.5.alive
+mkdir -p "$live"
+echo partial >"$live/runs.dat"
+(exec 8<"$live" && flock 8 && exec sleep 20) &
+holder=$!
+for _ in $(seq 100); do
+  flock -n "$live" true 2>/dev/null || break
+  sleep 0.02
+done
+"$scan" -d term -j 2 counting/jj_ivnorm tiny.txt 0:0.25:1.25 >out 2>err
+status=$?
+check "a scan beside a live run is refused (status $status)" test "$status" -ne 0
+check "the refusal names the live run: $(cat err)" grep -q 'still running (0.5)' err
+check "the live run's files are untouched" test "$(cat "$live/runs.dat")" == partial
+kill "$holder"
+wait "$holder" 2>/dev/null
+
 # --- A refused value (BetaC = 0): reported with its answers file and the
 # program's error, listed as missing, and no data line of it merged.
 "$scan" -d refused "$ivnorm" beta.txt 0 1 >out 2>err
@@ -156,7 +225,7 @@ check "no data file of the refused value" test ! -e refused/runs/0.dat
 check "table lists the missing value" grep -q '^# Missing BetaC = 0: failed, exit status 1: jj_ivnorm: answer "0" to "BetaC ?" refused' refused/scan.dat
 check "no data line of the refused value" test -z "$(grep -v '^#' refused/scan.dat | awk '$1 == 0')"
 check "the accepted value is merged" test "$(grep -v '^#' refused/scan.dat | awk '$1 == 1' | wc -l)" -eq 5
-check "the map shows the missing row" grep -q $'BetaC = 0 missing\t0' <("$plot" --series refused/scan.dat)
+((drawing)) && check "the map shows the missing row" grep -q $'BetaC = 0 missing\t0' <("$plot" --series refused/scan.dat)
 
 # --- A Slurm array: the prepared folder runs nothing; task i runs the value
 # on line i; --missing lists the other lines; the merge takes what is done.
