@@ -1,7 +1,6 @@
 // The questions that the two physical-unit programs share (junction, bias,
-// output units) and the model lines of their headers. Each block fills
-// PhysicalParams and computes the derived quantities as soon as their
-// answers are known, echoing them on the console.
+// output units) and the model lines of their headers. The blocks fill
+// PhysicalEntries; the echoed quantities come from physical_params.
 #pragma once
 
 #include "data_file.hpp"
@@ -11,15 +10,15 @@
 namespace jj {
 
 // Ic and C (then omega_p), the resistance law, its resistances and gap
-// voltages (then omega_c or the BetaC values); selects the law and computes
-// V_plasma, v_gap and v_depth.
-void ask_junction_parameters(Dialogue& dialogue, PhysicalParams& p);
+// voltages (then omega_c or the BetaC values), each echoed as soon as its
+// entries are known.
+void ask_junction_parameters(Dialogue& dialogue, PhysicalEntries& e);
 
 // The rf switch and, when it is 1, the rf frequency (then Omega1 and the
 // voltage of the harmonic steps) and amplitude.
-void ask_bias_parameters(Dialogue& dialogue, PhysicalParams& p);
+void ask_bias_parameters(Dialogue& dialogue, PhysicalEntries& e);
 // The same block opened by the dc bias current, for the trajectory program.
-void ask_bias_parameters_with_dc_current(Dialogue& dialogue, PhysicalParams& p);
+void ask_bias_parameters_with_dc_current(Dialogue& dialogue, PhysicalEntries& e);
 
 // Units of the printed voltages and currents.
 OutputScales ask_output_scales(Dialogue& dialogue, const PhysicalParams& p);

@@ -5,14 +5,11 @@
 // M h - T_rf per sample unless h divides T_rf.
 #pragma once
 
-#include "data_file.hpp"
-#include "dialogue.hpp"
-#include "normalized_model.hpp"
-#include "sweeps.hpp"
 #include "integrators/state.hpp"
 #include "time_loop.hpp"
 
 #include <cstdint>
+#include <string>
 
 namespace jj {
 
@@ -30,7 +27,7 @@ std::string check_rf_frequency(double Omega1);
 
 // The sampling interval M = span_to_steps(T_rf, h) must be a whole number of
 // mesh steps from 1 (h at most 2 T_rf) to the largest int.
-AnswerCheck<double> check_steps_per_rf_period(double T_rf);
+std::string check_steps_per_rf_period(double T_rf, double h);
 
 struct RfRecording {
   int N_tr = 0, N_rec = 0;     // transient and recording spans in mesh steps
@@ -38,22 +35,15 @@ struct RfRecording {
   int M = 0;                   // mesh steps between two samples
 };
 
-// The rf-cycle block: `title`, the length of one cycle, the cycles to discard
-// and to record, and the echo of both spans in whole mesh steps. A cycle
-// count is refused when negative, when its span overflows an int of mesh
-// steps, or when tau could no longer advance by h up to the end of the run;
-// `recorded_check` lets a program add its own condition on the recorded
-// cycles. M is 0 when the period does not fit an int of mesh steps.
-RfRecording ask_rf_cycles(Dialogue& dialogue, const char* title, double T_rf, double h,
-                          const AnswerCheck<int>& recorded_check = {});
+// A number of rf cycles is refused when negative, when its span overflows
+// an int of mesh steps, or when tau, having already covered `before` rad,
+// could no longer advance by h up to its end; the refusal names the largest
+// count accepted.
+std::string check_rf_cycles(int cycles, double T_rf, double h, double before);
 
-// The header of a sweep sampled per rf period (jj_scatter, jj_lyap): the
-// date, `title`, the method, the parameters, the recording and transient
-// spans, the current range and the number of sweeps as read, then the start
-// of the simulation.
-void write_sampled_sweep_header(DataFile& file, const char* title, const char* method,
-                                const NormalizedParams& params, double h,
-                                const RfRecording& rf, const SweepPlan& plan);
+// The spans of C_tr and C_rec rf cycles in whole mesh steps, and M (0 when
+// the period does not fit an int of mesh steps).
+RfRecording rf_recording(int C_tr, int C_rec, double T_rf, double h);
 
 // Transient from tau = 0 while tau <= T_tr; recording from tau = T_tr (not
 // where the transient ended) while tau <= T_tr + T_rec. After recording steps

@@ -12,3 +12,10 @@ std::string time_stamp();
 std::string date_stamp();
 
 }  // namespace jj
+
+namespace jj {
+
+// The calendar time in whole seconds, the seed of a program's random starts.
+unsigned clock_seed();
+
+}  // namespace jj

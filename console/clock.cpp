@@ -20,3 +20,9 @@ std::string time_stamp() { return local_now("%H:%M:%S"); }
 std::string date_stamp() { return local_now("%m/%d/%y"); }
 
 }  // namespace jj
+
+namespace jj {
+
+unsigned clock_seed() { return static_cast<unsigned>(std::time(nullptr)); }
+
+}  // namespace jj

@@ -17,9 +17,9 @@ std::string check_critical_current(double I_c) {
   return positive_finite(I_c) ? "" : "a positive, finite critical current (mA)";
 }
 
-AnswerCheck<double> check_capacitance(const PhysicalParams& p) {
-  return [&p](double C) -> std::string {
-    const double omega_p = plasma_frequency(p.I_c, C);
+AnswerCheck<double> check_capacitance(const PhysicalEntries& e) {
+  return [&e](double C) -> std::string {
+    const double omega_p = plasma_frequency(e.I_c, C);
     return positive_finite(C) && positive_finite(omega_p) &&
                    positive_finite(plasma_voltage(omega_p))
                ? ""
@@ -27,24 +27,24 @@ AnswerCheck<double> check_capacitance(const PhysicalParams& p) {
   };
 }
 
-AnswerCheck<double> check_gap_depth(const PhysicalParams& p) {
-  return [&p](double V_depth) -> std::string {
-    return positive_finite(V_depth) && positive_finite(V_depth / plasma_voltage(p.omega_p))
+AnswerCheck<double> check_gap_depth(const PhysicalEntries& e) {
+  return [&e](double V_depth) -> std::string {
+    return positive_finite(V_depth) && positive_finite(V_depth / physical_params(e).V_plasma)
                ? ""
                : "a positive, finite width of the gap rise (mV): the continuous law divides "
                  "by it";
   };
 }
 
-AnswerCheck<double> check_gap_voltage(const PhysicalParams& p) {
-  return [&p](double V_gap) -> std::string {
-    return std::isfinite(V_gap / plasma_voltage(p.omega_p)) ? "" : "a finite gap voltage (mV)";
+AnswerCheck<double> check_gap_voltage(const PhysicalEntries& e) {
+  return [&e](double V_gap) -> std::string {
+    return std::isfinite(V_gap / physical_params(e).V_plasma) ? "" : "a finite gap voltage (mV)";
   };
 }
 
-AnswerCheck<double> check_resistance(const PhysicalParams& p) {
-  return [&p](double R) -> std::string {
-    return positive_finite(R) && positive_finite(beta_c_of(R, p.I_c, p.C))
+AnswerCheck<double> check_resistance(const PhysicalEntries& e) {
+  return [&e](double R) -> std::string {
+    return positive_finite(R) && positive_finite(beta_c_of(R, e.I_c, e.C))
                ? ""
                : "a positive, finite resistance (Ohm) whose BetaC = 3.0386 Ic R^2 C is "
                  "positive and finite";
@@ -52,51 +52,48 @@ AnswerCheck<double> check_resistance(const PhysicalParams& p) {
 }
 
 // A current in mA, normalized to Ic.
-AnswerCheck<double> check_bias(const PhysicalParams& p) {
-  return [&p](double I) -> std::string {
-    return std::isfinite(I / p.I_c) ? "" : "a finite current (mA)";
+AnswerCheck<double> check_bias(const PhysicalEntries& e) {
+  return [&e](double I) -> std::string {
+    return std::isfinite(I / e.I_c) ? "" : "a finite current (mA)";
   };
 }
 
-AnswerCheck<double> check_rf_frequency_GHz(const PhysicalParams& p) {
-  return [&p](double f) -> std::string {
-    return std::isfinite(angular_frequency_of_GHz(f) / p.omega_p) ? ""
+AnswerCheck<double> check_rf_frequency_GHz(const PhysicalEntries& e) {
+  return [&e](double f) -> std::string {
+    return std::isfinite(angular_frequency_of_GHz(f) / physical_params(e).omega_p) ? ""
                                                                   : "a finite frequency (GHz)";
   };
 }
 
 // ---- Blocks -------------------------------------------------------------------
 
-void ask_constant_resistance(Dialogue& dialogue, PhysicalParams& p) {
+void ask_constant_resistance(Dialogue& dialogue, PhysicalEntries& e) {
   dialogue.say("1 == 1 Ohm\n");
-  p.R_normal = dialogue.ask_double("R_normal ? ", check_resistance(p));
-  p.omega_c = characteristic_frequency(p.R_normal, p.I_c);
+  e.R_normal = dialogue.ask_double("R_normal ? ", check_resistance(e));
+  const PhysicalParams p = physical_params(e);
   dialogue.say("Pulsazione caratteristica (rad/s) = %e\n", p.omega_c);
-  p.BetaC_normal = beta_c_of(p.R_normal, p.I_c, p.C);
   dialogue.say("BetaC_normal = %lf\n", p.BetaC_normal);
 }
 
-void ask_gap_and_resistances(Dialogue& dialogue, PhysicalParams& p) {
+void ask_gap_and_resistances(Dialogue& dialogue, PhysicalEntries& e) {
   dialogue.say("1 == 1 mV\n");
-  p.V_gap = dialogue.ask_double("Tensione di gap ? ", check_gap_voltage(p));
+  e.V_gap = dialogue.ask_double("Tensione di gap ? ", check_gap_voltage(e));
   dialogue.say("1 == 1 Ohm\n");
-  p.R_subgap = dialogue.ask_double("R_subgap ? ", check_resistance(p));
-  p.R_normal = dialogue.ask_double("R_normal ? ", check_resistance(p));
-  p.BetaC_subgap = beta_c_of(p.R_subgap, p.I_c, p.C);
-  p.BetaC_normal = beta_c_of(p.R_normal, p.I_c, p.C);
+  e.R_subgap = dialogue.ask_double("R_subgap ? ", check_resistance(e));
+  e.R_normal = dialogue.ask_double("R_normal ? ", check_resistance(e));
+  const PhysicalParams p = physical_params(e);
   dialogue.say("BetaC_subgap = %lf, BetaC_normal = %lf\n", p.BetaC_subgap, p.BetaC_normal);
 }
 
-void ask_rf(Dialogue& dialogue, PhysicalParams& p) {
+void ask_rf(Dialogue& dialogue, PhysicalEntries& e) {
   dialogue.say("0 = No, 1 = Si\n");
   // Any answer but 0 switches the term on, only 1 asks its parameters: with
   // Omega1 = I1 = 0 the term then adds nothing.
-  p.rf_on = dialogue.ask_int("Inserire rf ? ");
-  if (p.rf_on != 1) return;
+  e.rf_on = dialogue.ask_int("Inserire rf ? ");
+  if (e.rf_on != 1) return;
   dialogue.say("1 == 1 GHz\n");
-  p.omega_rf = angular_frequency_of_GHz(dialogue.ask_double("Frequenza rf ? ",
-                                                            check_rf_frequency_GHz(p)));
-  p.Omega1 = p.omega_rf / p.omega_p;
+  e.f_rf = dialogue.ask_double("Frequenza rf ? ", check_rf_frequency_GHz(e));
+  const PhysicalParams p = physical_params(e);
   dialogue.say("Pulsazione normalizzata alla pulsazione di plasma %lf\n", p.Omega1);
   if (p.law == ResistanceLaw::constant)
     dialogue.say("Pulsazione normalizzata alla pulsazione caratteristica %lf\n",
@@ -104,7 +101,7 @@ void ask_rf(Dialogue& dialogue, PhysicalParams& p) {
   dialogue.say("Step armonici in corrispondenza di %lf mV (normalizzato %lf)\n",
                p.Omega1 * p.V_plasma, p.Omega1);
   dialogue.say("1 == 1 mA\n");
-  p.I1 = dialogue.ask_double("Ampiezza rf ? ", check_bias(p)) / p.I_c;
+  e.I_rf = dialogue.ask_double("Ampiezza rf ? ", check_bias(e));
 }
 
 // A unit answer that is on no menu is taken, as the scale 0: the run goes on
@@ -146,38 +143,33 @@ const char* resistance_law_name(ResistanceLaw law) {
 
 }  // namespace
 
-void ask_junction_parameters(Dialogue& dialogue, PhysicalParams& p) {
+void ask_junction_parameters(Dialogue& dialogue, PhysicalEntries& e) {
   dialogue.say("-- Parametri giunzione Josephson --\n");
   dialogue.say("1 == 1 mA\n");
-  p.I_c = dialogue.ask_double("Corrente critica ? ", check_critical_current);
+  e.I_c = dialogue.ask_double("Corrente critica ? ", check_critical_current);
   dialogue.say("1 == 1 pF\n");
-  p.C = dialogue.ask_double("Capacita' ? ", check_capacitance(p));
-  p.omega_p = plasma_frequency(p.I_c, p.C);
-  dialogue.say("Pulsazione di plasma (rad/s) = %e\n", p.omega_p);
+  e.C = dialogue.ask_double("Capacita' ? ", check_capacitance(e));
+  dialogue.say("Pulsazione di plasma (rad/s) = %e\n", physical_params(e).omega_p);
   dialogue.say("0 = costante, 1 = spezzata, 2 = continua\n");
-  p.law = ResistanceLaw(dialogue.ask_choice("Approssimazione R ? ", 0, 2));
-  if (p.law == ResistanceLaw::constant) ask_constant_resistance(dialogue, p);
-  if (p.law == ResistanceLaw::continuous) {
+  e.law = ResistanceLaw(dialogue.ask_choice("Approssimazione R ? ", 0, 2));
+  if (e.law == ResistanceLaw::constant) ask_constant_resistance(dialogue, e);
+  if (e.law == ResistanceLaw::continuous) {
     dialogue.say("1 == 1mV\n");
-    p.V_depth = dialogue.ask_double("Tensione di gap depth ? ", check_gap_depth(p));
+    e.V_depth = dialogue.ask_double("Tensione di gap depth ? ", check_gap_depth(e));
   }
-  if (p.law != ResistanceLaw::constant) ask_gap_and_resistances(dialogue, p);
-  p.beta_c = beta_c_law(p.law);
-  p.V_plasma = plasma_voltage(p.omega_p);
-  p.v_gap = p.V_gap / p.V_plasma;
-  p.v_depth = p.V_depth / p.V_plasma;
+  if (e.law != ResistanceLaw::constant) ask_gap_and_resistances(dialogue, e);
 }
 
-void ask_bias_parameters(Dialogue& dialogue, PhysicalParams& p) {
+void ask_bias_parameters(Dialogue& dialogue, PhysicalEntries& e) {
   dialogue.say("-- Parametri polarizzazione --\n");
-  ask_rf(dialogue, p);
+  ask_rf(dialogue, e);
 }
 
-void ask_bias_parameters_with_dc_current(Dialogue& dialogue, PhysicalParams& p) {
+void ask_bias_parameters_with_dc_current(Dialogue& dialogue, PhysicalEntries& e) {
   dialogue.say("-- Parametri polarizzazione --\n");
   dialogue.say("1 == 1 mA\n");
-  p.I0 = dialogue.ask_double("Corrente continua ? ", check_bias(p)) / p.I_c;
-  ask_rf(dialogue, p);
+  e.I_dc = dialogue.ask_double("Corrente continua ? ", check_bias(e));
+  ask_rf(dialogue, e);
 }
 
 OutputScales ask_output_scales(Dialogue& dialogue, const PhysicalParams& p) {
@@ -197,6 +189,7 @@ OutputScales ask_output_scales_with_time(Dialogue& dialogue, const PhysicalParam
   OutputScales scales;
   ask_voltage_and_current_units(dialogue, p, scales);
   scales.t_norm = time_scale(p, time);
+  scales.time_in_seconds = TimeUnit(time) == TimeUnit::second;
   return scales;
 }
 

@@ -1,34 +1,8 @@
-#include "normalized_model.hpp"
+#include "normalized_dialogue.hpp"
 
 #include "time_loop.hpp"
 
-#include <ctime>
-#include <random>
-
 namespace jj {
-namespace {
-
-std::mt19937& generator() {
-  static std::mt19937 engine;
-  return engine;
-}
-
-}  // namespace
-
-void seed_random_generator(unsigned seed) { generator().seed(seed); }
-
-void seed_random_generator_from_clock() {
-  seed_random_generator(static_cast<unsigned>(std::time(nullptr)));
-}
-
-// The top 15 of 32 uniform bits: uniform in 0 .. 32767.
-int next_random_draw() { return int(generator()() >> 17); }
-
-RandomStart random_initial_state() {
-  const double phase = phase_from_draw(next_random_draw());
-  const double value = voltage_from_draw(next_random_draw());
-  return {phase, value};
-}
 
 void ask_junction_and_bias(Dialogue& dialogue, NormalizedParams& params,
                            const AnswerCheck<double>& omega1_check) {

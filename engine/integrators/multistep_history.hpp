@@ -8,6 +8,16 @@
 
 namespace jj {
 
+// w[0] x(0) + w[1] x(1) + ... summed left to right, as the formulas are
+// written: a negative weight adds the negated product, which is the same
+// number as subtracting the positive one.
+template <std::size_t M, class X>
+inline double weighted_sum(const std::array<double, M>& w, X&& x) {
+  double sum = w[0] * x(0);
+  for (std::size_t j = 1; j < M; ++j) sum = sum + w[j] * x(j);
+  return sum;
+}
+
 // Step sizes of the multistep formulas, each h times the double nearest to
 // the reciprocal, fixed by the latest start-up.
 struct ScaledSteps {

@@ -91,81 +91,68 @@ void multistep_start(const F& f, LaneHistory<N, B>& history, double tau, Lanes<N
   y = initial;
 }
 
-// y(tau + h) = y + h/12 (23 D0 - 16 D1 + 5 D2), every lane.
+// Adams-Bashforth of `Method`'s weights, every lane.
+template <class Method, std::size_t N, std::size_t B, LaneDerivativeFn<N, B> F>
+inline void adams_bashforth_step(const F& f, LaneHistory<N, B>& history, double tau,
+                                 Lanes<N, B>& y, double scaled_step) {
+  constexpr std::size_t depth = Method::weights.size();
+  auto& D = history.derivative_rows;
+  evaluate_row(f, tau, y, D[0]);
+  for (std::size_t l = 0; l < B; ++l)
+    for (std::size_t k = 0; k < N; ++k)
+      y[l][k] = y[l][k] + scaled_step * weighted_sum(Method::weights,
+                                                     [&](std::size_t j) { return D[j][l][k]; });
+  shift_rows(history, depth - 1);
+}
+
 template <std::size_t N, std::size_t B, LaneDerivativeFn<N, B> F>
 inline void adams3_step(const F& f, LaneHistory<N, B>& history, double tau, Lanes<N, B>& y) {
-  auto& D = history.derivative_rows;
-  const double h12 = history.scaled_steps.h12;
-  evaluate_row(f, tau, y, D[0]);
-  for (std::size_t l = 0; l < B; ++l)
-    for (std::size_t k = 0; k < N; ++k)
-      y[l][k] = y[l][k] + h12 * (((23.0 * D[0][l][k]) - (16.0 * D[1][l][k])) + (5.0 * D[2][l][k]));
-  shift_rows(history, 2);
+  adams_bashforth_step<AdamsBashforth3>(f, history, tau, y, history.scaled_steps.h12);
 }
 
-// y(tau + h) = y + h/24 (55 D0 - 59 D1 + 37 D2 - 9 D3), every lane.
 template <std::size_t N, std::size_t B, LaneDerivativeFn<N, B> F>
 inline void adams4_step(const F& f, LaneHistory<N, B>& history, double tau, Lanes<N, B>& y) {
-  auto& D = history.derivative_rows;
-  const double h24 = history.scaled_steps.h24;
-  evaluate_row(f, tau, y, D[0]);
-  for (std::size_t l = 0; l < B; ++l)
-    for (std::size_t k = 0; k < N; ++k)
-      y[l][k] = y[l][k] + h24 * ((((55.0 * D[0][l][k]) - (59.0 * D[1][l][k]))
-                                  + (37.0 * D[2][l][k])) - (9.0 * D[3][l][k]));
-  shift_rows(history, 3);
+  adams_bashforth_step<AdamsBashforth4>(f, history, tau, y, history.scaled_steps.h24);
 }
 
-// Predict: y* = y(tau - h) + h/90 (269 D0 - 266 D1 + 294 D2 - 146 D3 + 29 D4)
-// Correct: y(tau + h) = y + h/720 (251 f(tau + h, y*) + 646 D0 - 264 D1 + 106 D2 - 19 D3)
+// Predictor and corrector of `Method`'s weights, every lane.
+template <class Method, std::size_t N, std::size_t B, LaneDerivativeFn<N, B> F>
+inline void adams_moulton_step(const F& f, LaneHistory<N, B>& history, double tau,
+                               Lanes<N, B>& y, double h, double predictor_step,
+                               double corrector_step) {
+  constexpr std::size_t depth = Method::predictor.size();
+  auto& D = history.derivative_rows;
+  evaluate_row(f, tau, y, D[0]);
+  const Lanes<N, B> start = y;
+  for (std::size_t l = 0; l < B; ++l)
+    for (std::size_t k = 0; k < N; ++k)
+      y[l][k] = history.previous_state[l][k]
+                + predictor_step * weighted_sum(Method::predictor,
+                                                [&](std::size_t j) { return D[j][l][k]; });
+  history.previous_state = start;
+  shift_rows(history, depth - 1);
+  Lanes<N, B> predicted_slope;
+  evaluate_row(f, tau + h, y, predicted_slope);
+  for (std::size_t l = 0; l < B; ++l)
+    for (std::size_t k = 0; k < N; ++k)
+      y[l][k] = start[l][k]
+                + corrector_step * weighted_sum(Method::corrector, [&](std::size_t j) {
+                    return j == 0 ? predicted_slope[l][k] : D[j][l][k];
+                  });
+}
+
 template <std::size_t N, std::size_t B, LaneDerivativeFn<N, B> F>
 inline void adams_moulton5_step(const F& f, LaneHistory<N, B>& history, double tau,
                                 Lanes<N, B>& y, double h) {
-  auto& D = history.derivative_rows;
   const ScaledSteps& s = history.scaled_steps;
-  evaluate_row(f, tau, y, D[0]);
-  const Lanes<N, B> start = y;
-  for (std::size_t l = 0; l < B; ++l)
-    for (std::size_t k = 0; k < N; ++k)
-      y[l][k] = history.previous_state[l][k]
-                + s.h90 * (((((269.0 * D[0][l][k]) - (266.0 * D[1][l][k])) + (294.0 * D[2][l][k]))
-                            - (146.0 * D[3][l][k])) + (29.0 * D[4][l][k]));
-  history.previous_state = start;
-  shift_rows(history, 4);
-  Lanes<N, B> predicted_slope;
-  evaluate_row(f, tau + h, y, predicted_slope);
-  for (std::size_t l = 0; l < B; ++l)
-    for (std::size_t k = 0; k < N; ++k)
-      y[l][k] = start[l][k]
-                + s.h720 * (((((251.0 * predicted_slope[l][k]) + (646.0 * D[1][l][k]))
-                              - (264.0 * D[2][l][k])) + (106.0 * D[3][l][k])) - (19.0 * D[4][l][k]));
+  adams_moulton_step<AdamsMoulton5>(f, history, tau, y, h, s.h90, s.h720);
 }
 
-// Predict: y* = y(tau - h) + h/90 (297 D0 - 406 D1 + 574 D2 - 426 D3 + 169 D4 - 28 D5)
-// Correct: y(tau + h) = y + h/1440 (475 f(tau + h, y*) + 1427 D0 - 798 D1 + 482 D2
-//                                   - 173 D3 + 27 D4)
 template <std::size_t N, std::size_t B, LaneDerivativeFn<N, B> F>
 inline void adams_moulton6_step(const F& f, LaneHistory<N, B>& history, double tau,
                                 Lanes<N, B>& y, double h) {
-  auto& D = history.derivative_rows;
   const ScaledSteps& s = history.scaled_steps;
-  evaluate_row(f, tau, y, D[0]);
-  const Lanes<N, B> start = y;
-  for (std::size_t l = 0; l < B; ++l)
-    for (std::size_t k = 0; k < N; ++k)
-      y[l][k] = history.previous_state[l][k]
-                + s.h90 * ((((((297.0 * D[0][l][k]) - (406.0 * D[1][l][k])) + (574.0 * D[2][l][k]))
-                             - (426.0 * D[3][l][k])) + (169.0 * D[4][l][k])) - (28.0 * D[5][l][k]));
-  history.previous_state = start;
-  shift_rows(history, 5);
-  Lanes<N, B> predicted_slope;
-  evaluate_row(f, tau + h, y, predicted_slope);
-  for (std::size_t l = 0; l < B; ++l)
-    for (std::size_t k = 0; k < N; ++k)
-      y[l][k] = start[l][k]
-                + s.h1440 * ((((((475.0 * predicted_slope[l][k]) + (1427.0 * D[1][l][k]))
-                               - (798.0 * D[2][l][k])) + (482.0 * D[3][l][k]))
-                             - (173.0 * D[4][l][k])) + (27.0 * D[5][l][k]));
+  adams_moulton_step<AdamsMoulton6>(f, history, tau, y, h, s.h90, s.h1440);
 }
 
 // A method bound to a lane model and its history, as Stepper is to one

@@ -15,15 +15,28 @@
 
 namespace jj {
 
-// 2e/hbar scaled to the units of the dialogue. Each literal is used as
-// written: the results are reproduced to the last bit.
-namespace josephson {
-inline constexpr double plasma_factor = 3.0386e+24;           // sqrt(Ic/C * this) = omega_p, mA/pF
-inline constexpr double rad_per_s_per_mV = 3038600000000.0;    // omega_c = Ic R * this
-inline constexpr double mV_per_rad_per_s = 3.2909892713749753e-13;  // V_plasma = omega_p * this
-inline constexpr double beta_c_factor = 3.0386;               // BetaC = R R Ic C * this
-inline constexpr double rad_per_s_per_GHz = 6283185307.18;     // 2 pi 1e9
-}  // namespace josephson
+// 2e/hbar scaled to the units of the entries, as the five factors the
+// model uses. The programs use the text's literals, each as written, so that
+// their results are reproduced to the last bit; they put 2e/hbar at
+// 3.0386e15 rad/(V s), 2.1e-5 above the exact value. The library's accurate
+// mode uses the exact one (CODATA: 2e/h = 483597.8484... GHz/V, exact since
+// the 2019 SI).
+struct JosephsonConstants {
+  double plasma_factor;      // sqrt(Ic/C * this) = omega_p, mA/pF
+  double rad_per_s_per_mV;   // omega_c = Ic R * this
+  double mV_per_rad_per_s;   // V_plasma = omega_p * this
+  double beta_c_factor;      // BetaC = R R Ic C * this
+  double rad_per_s_per_GHz;  // 2 pi 1e9
+};
+
+inline constexpr JosephsonConstants program_constants{
+    3.0386e+24, 3038600000000.0, 3.2909892713749753e-13, 3.0386, 6283185307.18};
+
+// 2e/hbar = 2 pi 483597.8484e9 rad/(V s), to the double.
+inline constexpr double exact_two_e_over_hbar = 2 * 3.14159265358979323846 * 483597.8484e9;
+inline constexpr JosephsonConstants codata_constants{
+    exact_two_e_over_hbar * 1e9, exact_two_e_over_hbar * 1e-3, 1e3 / exact_two_e_over_hbar,
+    exact_two_e_over_hbar * 1e-15, 2 * 3.14159265358979323846 * 1e9};
 
 // The menu number of "Approssimazione R ? ".
 enum class ResistanceLaw : int { constant = 0, piecewise = 1, continuous = 2 };
@@ -33,8 +46,23 @@ struct PhysicalParams;
 // BetaC as a function of the normalized voltage v.
 using BetaCLaw = double (*)(const PhysicalParams& p, double v);
 
-// The user's answers and what is derived from them once, in the dialogue, so
-// that the derivative works in normalized units only.
+// The junction and its bias as entered, in the units of the dialogue.
+struct PhysicalEntries {
+  double I_c = 0;       // critical current, mA
+  double C = 0;         // capacitance, pF
+  ResistanceLaw law = ResistanceLaw::constant;
+  double R_normal = 0;  // Ohm
+  double R_subgap = 0;  // Ohm (piecewise and continuous laws)
+  double V_gap = 0;     // mV (piecewise and continuous laws)
+  double V_depth = 0;   // width of the gap rise, mV (continuous law)
+  double I_dc = 0;      // dc bias, mA
+  int rf_on = 0;        // the rf term is added when non-zero
+  double f_rf = 0;      // rf frequency, GHz
+  double I_rf = 0;      // rf amplitude, mA
+};
+
+// The entries with everything derived from them, so that the derivative
+// works in normalized units only (physical_params).
 struct PhysicalParams {
   double I_c = 0;       // critical current, mA
   double C = 0;         // capacitance, pF
@@ -44,7 +72,7 @@ struct PhysicalParams {
   double V_gap = 0;     // mV (piecewise and continuous laws)
   double V_depth = 0;   // width of the gap rise, mV (continuous law)
   double omega_p = 0;   // plasma angular frequency, rad/s
-  double omega_c = 0;   // characteristic angular frequency with R_normal (constant law only)
+  double omega_c = 0;   // characteristic angular frequency with R_normal
   double BetaC_normal = 0;
   double BetaC_subgap = 0;
   double V_plasma = 0;  // mV of v = 1
@@ -55,30 +83,44 @@ struct PhysicalParams {
   double omega_rf = 0;  // rad/s
   double Omega1 = 0;    // omega_rf / omega_p
   double I1 = 0;        // rf amplitude, units of I_c
-  BetaCLaw beta_c = nullptr;  // selected from `law` by the dialogue
+  double beta_c_factor = program_constants.beta_c_factor;  // of the continuous law
+  BetaCLaw beta_c = nullptr;  // the law's BetaC(v)
 };
 
 // ---- Derived quantities -----------------------------------------------------
 
 // omega_p = sqrt(2e/hbar Ic / C), rad/s.
-inline double plasma_frequency(double I_c, double C) {
-  return std::sqrt((I_c / C) * josephson::plasma_factor);
+inline double plasma_frequency(double I_c, double C,
+                               const JosephsonConstants& k = program_constants) {
+  return std::sqrt((I_c / C) * k.plasma_factor);
 }
 
 // omega_c = 2e/hbar Ic R, rad/s.
-inline double characteristic_frequency(double R, double I_c) {
-  return (R * I_c) * josephson::rad_per_s_per_mV;
+inline double characteristic_frequency(double R, double I_c,
+                                       const JosephsonConstants& k = program_constants) {
+  return (R * I_c) * k.rad_per_s_per_mV;
 }
 
 // BetaC = 2e/hbar Ic R^2 C = (omega_c / omega_p)^2.
-inline double beta_c_of(double R, double I_c, double C) {
-  return R * R * I_c * C * josephson::beta_c_factor;
+inline double beta_c_of(double R, double I_c, double C,
+                        const JosephsonConstants& k = program_constants) {
+  return R * R * I_c * C * k.beta_c_factor;
 }
 
 // The voltage whose Josephson frequency is omega_p, mV.
-inline double plasma_voltage(double omega_p) { return omega_p * josephson::mV_per_rad_per_s; }
+inline double plasma_voltage(double omega_p, const JosephsonConstants& k = program_constants) {
+  return omega_p * k.mV_per_rad_per_s;
+}
 
-inline double angular_frequency_of_GHz(double f) { return f * josephson::rad_per_s_per_GHz; }
+inline double angular_frequency_of_GHz(double f, const JosephsonConstants& k = program_constants) {
+  return f * k.rad_per_s_per_GHz;
+}
+
+// Everything the model needs, derived from the entries: omega_p, omega_c,
+// the BetaC values, V_plasma, the gap in units of V_plasma, the law, the
+// normalized bias and rf drive. Quantities the law does not use come out 0.
+PhysicalParams physical_params(const PhysicalEntries& e,
+                               const JosephsonConstants& k = program_constants);
 
 // ---- Resistance laws ----------------------------------------------------------
 
@@ -99,7 +141,7 @@ inline double beta_c_continuous(const PhysicalParams& p, double v) {
   const double e = std::exp((p.v_gap - std::fabs(v)) / p.v_depth);
   const double g_n = 1.0 / p.R_normal;
   const double G = g_sub + (g_n - g_sub) / (e + 1.0);
-  return ((p.I_c / (G * G)) * p.C) * josephson::beta_c_factor;
+  return ((p.I_c / (G * G)) * p.C) * p.beta_c_factor;
 }
 
 // The law of a menu number.
@@ -195,6 +237,7 @@ struct OutputScales {
   double V_norm = 0;
   double I_norm = 0;
   double t_norm = 0;
+  bool time_in_seconds = false;  // t_norm = 1 / omega_p
 };
 
 // The answers of the output menus; an answer with no unit gives the scale 0.
