@@ -37,6 +37,7 @@ __all__ = [
     "ScanInfo",
     "Series",
     "detect_kind",
+    "from_arrays",
     "load",
     "parse_header",
 ]
@@ -470,3 +471,35 @@ def _load_scan(path: str, lines: list[str], comments: list[str]) -> DataFile:
     scan = ScanInfo(program, parameter, run_kind, summary, first, missing)
     return DataFile(path, "scan", header, text, series, names,
                     pingpong=text.get("sweep_mode") in ("Ping pong", "Salita e discesa"), scan=scan)
+
+
+def from_arrays(kind: str, header: dict | None = None, label: str = "data", **columns) -> DataFile:
+    """A DataFile of one series made of plain arrays, so that results
+    computed in Python are drawn by the same functions as the files.
+
+    ``columns`` are named as in ``COLUMNS[kind]`` (absent ones are NaN);
+    ``header`` holds the named numbers of ``parse_header`` and, as strings,
+    its texts (``method``, ``start``, ``sweep_mode``, ``law``).
+    """
+    if kind not in COLUMNS:
+        raise ValueError(f"no kind {kind!r} (one of {', '.join(COLUMNS)})")
+    names = COLUMNS[kind]
+    given = {name: np.asarray(values, dtype=float).ravel() for name, values in columns.items()
+             if values is not None}
+    unknown = set(given) - set(names)
+    if unknown:
+        raise ValueError(f"columns {sorted(unknown)} are not columns of {kind} ({', '.join(names)})")
+    length = max((len(values) for values in given.values()), default=0)
+    arrays = {name: given.get(name, np.full(length, np.nan)) for name in names}
+    if any(len(values) != length for values in arrays.values()):
+        raise ValueError("columns of unequal length")
+    numbers, texts = {}, {}
+    for name, value in (header or {}).items():
+        if isinstance(value, str):
+            texts[name] = value
+        elif value is not None:
+            numbers[name] = float(value)
+    stacked = np.column_stack([arrays[name] for name in names]) if length else np.empty((0, len(names)))
+    nonfinite = int(np.sum(~np.all(np.isfinite(stacked), axis=1))) if length else 0
+    series = [Series(label, arrays, sweep=1, nonfinite=nonfinite)] if length else []
+    return DataFile("", kind, numbers, texts, series, names)
