@@ -499,7 +499,7 @@ def from_arrays(kind: str, header: dict | None = None, label: str = "data", **co
             texts[name] = value
         elif value is not None:
             numbers[name] = float(value)
-    stacked = np.column_stack([arrays[name] for name in names]) if length else np.empty((0, len(names)))
-    nonfinite = int(np.sum(~np.all(np.isfinite(stacked), axis=1))) if length else 0
+    # Columns left out are no fault of a line: only the given ones count.
+    nonfinite = int(np.sum(~np.all(np.isfinite(np.column_stack(list(given.values()))), axis=1))) if length else 0
     series = [Series(label, arrays, sweep=1, nonfinite=nonfinite)] if length else []
     return DataFile("", kind, numbers, texts, series, names)

@@ -741,9 +741,12 @@ def scan_map(data: DataFile) -> Figure:
     same = lambda a, b: a.lower() == b.lower()  # noqa: E731
     fixed = ", ".join(f"{name} = {_n(h[name])}" for name in ("BetaC", "I1", "Omega1")
                       if name in h and not same(name, parameter))
+    # A parameter other than these changes the header of every run: the
+    # values above are the first run's.
+    origin = ""
     if not any(same(parameter, name) for name in ("BetaC", "I1", "Omega1")) and scan.first_run:
-        fixed += f" (as in the run at {parameter} = {scan.first_run})"
-    summary = scan.summary or f"{len(rows)} values of {parameter}"
+        origin = f"; header of the run at {parameter} = {scan.first_run}"
+    count = f"{len(rows)} values" + (f", {len(scan.missing)} missing" if scan.missing else "")
     xlabel = "I0 / Ic"
     omega = None
     if program == "jj_ivnorm":
@@ -753,15 +756,15 @@ def scan_map(data: DataFile) -> Figure:
         elif math.isfinite(omega1) and omega1 and math.isfinite(i1) and (i1 or same(parameter, "I1")):
             omega = omega1
         what = "Shapiro steps" if omega else "Mean voltage"
-        first = f"{what} over (I0, {parameter}), jj_ivnorm scan: {fixed}"
-        second = f"{_method_line(f)}, {_spans(f)}; {summary}"
+        first = f"{what} over (I0, {parameter}), jj_ivnorm scan of {count}: {fixed}"
+        second = f"{_method_line(f)}, {_spans(f)}{origin}"
     elif program == "jj_lyap":
-        first = f"Largest Lyapunov exponent over (I0, {parameter}), jj_lyap scan: {fixed}"
-        second = f"{_method_line(f)}, {_spans(f)}; {summary}"
+        first = f"Largest Lyapunov exponent over (I0, {parameter}), jj_lyap scan of {count}: {fixed}"
+        second = f"{_method_line(f)}, {_spans(f)}{origin}"
     elif program == "jj_iv":
-        first = f"Mean voltage over (I, {parameter}), jj_iv scan, run at {parameter} = {scan.first_run}: " \
-                f"{_junction_line(f)}; {_rf_line(f)}"
-        second = f"{_method_line(f)}; {summary}"
+        first = f"Mean voltage over (I, {parameter}), jj_iv scan of {count}, run at {parameter} = " \
+                f"{scan.first_run}: {_junction_line(f)}; {_rf_line(f)}"
+        second = _method_line(f)
         xlabel = _current_label("I", h.get("I_norm", math.nan), h.get("Ic", math.nan))
     else:
         raise ValueError(f"{f.path}: no map for a scan of {program} "

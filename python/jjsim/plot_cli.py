@@ -50,11 +50,11 @@ def _default_out(file: str) -> str:
 
 
 def _draw(f: DataFile, out: str) -> None:
+    if os.path.exists(out) and os.path.samefile(out, f.path):
+        raise _Refusal(f"{out}: is the data file itself, refusing to overwrite it")
     extension = os.path.splitext(out)[1].lower()
     if extension not in FORMATS:
         raise _Refusal(f"{out}: unknown picture format '{extension}' (use .png, .svg or .pdf)")
-    if os.path.exists(out) and os.path.samefile(out, f.path):
-        raise _Refusal(f"{out}: is the data file itself, refusing to overwrite it")
     try:
         import matplotlib
 
