@@ -378,8 +378,8 @@ def iv_physical(data: DataFile | None = None, *, I=None, V=None, **parameters) -
     v_norm = h.get("V_norm", math.nan)
     beta = h.get("BetaC_normal", math.nan)
     fig, ax = _figure()
-    _title(fig, [f"IV characteristic (jj_iv): {_junction_line(f)}; {_rf_line(f)}",
-                 "; ".join(filter(None, [_method_line(f), _sweep_line(f)]))])
+    _title(fig, [f"IV curve (jj_iv): {_junction_line(f)}",
+                 "; ".join(filter(None, [_rf_line(f), _method_line(f), _sweep_line(f)]))])
     ax.set_xlabel(_current_label("I", h.get("I_norm", math.nan), h.get("Ic", math.nan)))
     ax.set_ylabel(_voltage_label("mean voltage ⟨V⟩", v_norm, v_plasma, 1.0, 1 / math.sqrt(beta) if beta > 0 else
                                  math.nan, v_plasma / v_norm if v_norm else math.nan, v_plasma, beta))

@@ -75,6 +75,10 @@ def _draw(f: DataFile, out: str) -> None:
     try:
         with os.fdopen(handle, "wb") as stream:
             figure.savefig(stream, format=extension[1:], dpi=plot.DPI, metadata=_metadata(extension))
+        # mkstemp made the file private: give it the mode of any new file.
+        mask = os.umask(0)
+        os.umask(mask)
+        os.chmod(temporary, 0o666 & ~mask)
         os.replace(temporary, out)
     except OSError as error:
         os.unlink(temporary)
