@@ -24,6 +24,7 @@ def test_every_fixture_draws_a_picture_of_the_fixed_size(jj_plot, tmp_path, name
     assert run.returncode == 0, run.stderr
     assert png_size(out) == (900, 600)
     assert run.stdout.startswith(f"{out}: ")
+    assert out.stat().st_mode & 0o044  # readable by others, as any new file
 
 
 @pytest.mark.parametrize("extension, magic", [(".png", PNG), (".svg", b"<?xml"), (".pdf", b"%PDF")])
