@@ -1,5 +1,5 @@
 """jjsim.plot: the series drawn, read back from the Figures, their axis
-labels and units, the guides, and the defects a new user saw in the gnuplot
+labels and units, the guides, and the defects a new user saw in the earlier
 pictures."""
 
 import math
