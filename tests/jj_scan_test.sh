@@ -3,7 +3,7 @@
 # runs, a scan killed half way keeps its finished runs and its resumption runs
 # only the others, a value the program refuses is reported and never merged,
 # faulty answers templates are refused, and the remote options carry the runs
-# there and back. Exits 77 (skipped) when GNU parallel or gnuplot is missing.
+# there and back. Exits 77 (skipped) when GNU parallel or matplotlib is missing.
 #   tests/jj_scan_test.sh JJ_IVNORM
 set -uo pipefail
 
@@ -12,12 +12,14 @@ scan=$here/../tools/jj_scan
 plot=$here/../tools/jj_plot
 ivnorm=$(realpath "${1:?usage: jj_scan_test.sh JJ_IVNORM}")
 
-for tool in parallel gnuplot; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "SKIP: $tool is not installed"
-    exit 77
-  fi
-done
+if ! command -v parallel >/dev/null; then
+  echo "SKIP: parallel is not installed"
+  exit 77
+fi
+if ! /usr/bin/python3 -c 'import numpy, matplotlib' 2>/dev/null; then
+  echo "SKIP: matplotlib is not installed"
+  exit 77
+fi
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/jj_scan_test.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT

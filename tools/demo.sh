@@ -12,9 +12,11 @@ examples=$(cd "$tools/../examples" && pwd)
 mkdir -p "$out"
 cd "$out"
 
+# The pictures need Debian's Python with numpy and matplotlib: without them
+# the programs still run, and the demonstration fails at the end saying why.
 drawing=1
-if ! command -v gnuplot >/dev/null; then
-  echo "gnuplot is not installed (Debian package gnuplot-nox): the data files are not drawn."
+if ! /usr/bin/python3 -c 'import numpy, matplotlib' 2>/dev/null; then
+  echo "matplotlib is not installed (Debian packages python3-matplotlib, python3-numpy): the data files are not drawn."
   drawing=0
 fi
 undrawn=()
@@ -49,6 +51,10 @@ fi
 echo
 echo "Wrote in $(pwd):"
 ls -l
+if ((!drawing)); then
+  echo "No pictures drawn: matplotlib is not installed (apt-get install python3-matplotlib python3-numpy)." >&2
+  exit 1
+fi
 if ((${#undrawn[@]})); then
   echo "Could not draw: ${undrawn[*]}" >&2
   exit 1
