@@ -13,6 +13,7 @@
 #include "literal_steppers.hpp"
 #include "normalized_model.hpp"
 #include "physical_model.hpp"
+#include "random_start.hpp"
 #include "tangent_equations.hpp"
 #include "voltage_average.hpp"
 
@@ -39,16 +40,10 @@ constexpr NormalizedParams normalized_junction{3.0, 0.0, 0.9, 0.66};
 
 // A niobium-like junction with the continuous gap rise, rf on.
 PhysicalParams physical_junction() {
-  PhysicalParams p;
-  p.I_c = 0.1, p.C = 1.0, p.law = ResistanceLaw::continuous;
-  p.R_subgap = 200, p.R_normal = 20, p.V_gap = 2.8, p.V_depth = 0.1;
-  p.omega_p = plasma_frequency(p.I_c, p.C);
-  p.BetaC_subgap = beta_c_of(p.R_subgap, p.I_c, p.C);
-  p.BetaC_normal = beta_c_of(p.R_normal, p.I_c, p.C);
-  p.V_plasma = plasma_voltage(p.omega_p);
-  p.v_gap = p.V_gap / p.V_plasma;
-  p.v_depth = p.V_depth / p.V_plasma;
-  p.beta_c = beta_c_law(p.law);
+  PhysicalEntries e;
+  e.I_c = 0.1, e.C = 1.0, e.law = ResistanceLaw::continuous;
+  e.R_subgap = 200, e.R_normal = 20, e.V_gap = 2.8, e.V_depth = 0.1;
+  PhysicalParams p = physical_params(e);
   p.rf_on = 1, p.I1 = 0.5, p.Omega1 = 0.3;
   return p;
 }
@@ -60,10 +55,10 @@ std::vector<double> sweep_currents() {
   return I0;
 }
 std::vector<JunctionState> random_starts() {
-  seed_random_generator(12345);
+  StartDraws draws(12345);
   std::vector<JunctionState> starts;
   for (int i = 0; i < points; ++i) {
-    const RandomStart drawn = random_initial_state();
+    const RandomStart drawn = draws.start();
     starts.push_back({drawn.phase, drawn.value});
   }
   return starts;

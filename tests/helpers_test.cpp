@@ -8,7 +8,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
 #include <regex>
 #include <vector>
 
@@ -71,21 +70,18 @@ TEST(ClockStamps, EightCharactersEach) {
 }
 
 // The currents each sweep visits, up and, with ping_pong, down again.
-std::vector<std::vector<double>> sweep_grid(SweepPlan plan, bool ping_pong) {
-  std::FILE* console = std::tmpfile();
-  Dialogue dialogue(stdin, console, false);
-  const auto path = std::filesystem::temp_directory_path() / "jj_sweep_grid.dat";
-  DataFile file(path.string());
+std::vector<std::vector<double>> sweep_grid(SweepPlan plan, bool ping_pong,
+                                            Bookkeeping bookkeeping = Bookkeeping::faithful) {
   std::vector<std::vector<double>> grid;
-  double I0 = 0;
-  interleaved_sweeps(plan, dialogue, file, "# titles\n", [&](const SweepSpan& span) {
+  for (int k = 0; k < sweep_count(plan); ++k) {
     grid.emplace_back();
-    sweep_up(span, I0, [&](double I) { grid.back().push_back(I); });
-    if (ping_pong) sweep_down(span, I0, [&](double I) { grid.back().push_back(I); });
-  });
-  file.close();
-  std::fclose(console);
-  std::filesystem::remove(path);
+    double I = 0;
+    CurrentWalk up(sweep_span(plan, k), SweepDirection::up, bookkeeping);
+    while (up.next(I)) grid.back().push_back(I);
+    if (!ping_pong) continue;
+    CurrentWalk down(sweep_span(plan, k), SweepDirection::down, bookkeeping);
+    while (down.next(I)) grid.back().push_back(I);
+  }
   return grid;
 }
 
@@ -118,12 +114,27 @@ TEST(InterleavedSweeps, FractionalZeroAndEmptyPlans) {
   expect_grid(sweep_grid({1, 0, 0.5, 2}, true), {{}, {}});
 }
 
-TEST(InterleavedSweeps, BiasFieldHoldsTheFirstCurrentPastTheEnd) {
+TEST(InterleavedSweeps, LoopVariableHoldsTheFirstCurrentPastTheEnd) {
   double I0 = -1;
-  sweep_up(SweepSpan{1, 0, 1, 0.5}, I0, [](double) {});
-  EXPECT_EQ(I0, 1.5);
-  sweep_down(SweepSpan{1, 0, 1, 0.5}, I0, [](double) {});
-  EXPECT_EQ(I0, -0.5);
+  CurrentWalk up(SweepSpan{0, 0, 1, 0.5}, SweepDirection::up, Bookkeeping::faithful);
+  while (up.next(I0)) {}
+  EXPECT_EQ(up.after_end(), 1.5);
+  CurrentWalk down(SweepSpan{0, 0, 1, 0.5}, SweepDirection::down, Bookkeeping::faithful);
+  while (down.next(I0)) {}
+  EXPECT_EQ(down.after_end(), -0.5);
+}
+
+// 0.1 + 0.1 + 0.1 is 0.30000000000000004, so the faithful sweep of 0 to 0.3
+// loses its top point; 0.1 added ten times stays below 1 and keeps it. The
+// accurate grid is I_min + k DeltaI0 with both ends, whatever the rounding.
+TEST(InterleavedSweeps, AccurateGridKeepsBothEnds) {
+  EXPECT_EQ(sweep_grid({0, 0.3, 0.1, 1}, false)[0].size(), 3u);
+  EXPECT_EQ(sweep_grid({0, 1, 0.1, 1}, false)[0].size(), 11u);
+  expect_grid(sweep_grid({0, 0.3, 0.1, 1}, false, Bookkeeping::accurate), {{0, 0.1, 0.2, 0.3}});
+  expect_grid(sweep_grid({0, 1, 0.25, 2}, true, Bookkeeping::accurate),
+              {{0, 0.25, 0.5, 0.75, 1, 1, 0.75, 0.5, 0.25, 0},
+               {0.125, 0.375, 0.625, 0.875, 1.125, 1.125, 0.875, 0.625, 0.375, 0.125}});
+  EXPECT_TRUE(sweep_grid({1, 0, 0.5, 1}, false, Bookkeeping::accurate)[0].empty());
 }
 
 TEST(SweepRefusals, StepThatCannotAdvanceTheBias) {

@@ -5,7 +5,7 @@
 # faulty answers templates are refused, and the remote options carry the runs
 # there and back; SIGTERM stops a scan with all its runs, and a new scan
 # leaves alone the runs still alive of a killed one. Exits 77 (skipped) when
-# GNU parallel is missing; the map is checked where gnuplot is installed.
+# GNU parallel or matplotlib is missing.
 #   tests/jj_scan_test.sh JJ_IVNORM
 set -uo pipefail
 
@@ -18,8 +18,10 @@ if ! command -v parallel >/dev/null; then
   echo "SKIP: parallel is not installed"
   exit 77
 fi
-drawing=0
-command -v gnuplot >/dev/null && drawing=1
+if ! /usr/bin/python3 -c 'import numpy, matplotlib' 2>/dev/null; then
+  echo "SKIP: matplotlib is not installed"
+  exit 77
+fi
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/jj_scan_test.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
@@ -82,11 +84,9 @@ check "merged data lines equal the direct runs" cmp -s <(grep -v '^#' two/scan.d
 check "merged table has 10 data lines" test "$(grep -vc '^#' two/scan.dat)" -eq 10
 check "merged header line" test "$(head -n1 two/scan.dat)" == "# jj_scan jj_ivnorm I1"
 check "merged column titles" grep -qx '# I1-I0-V media-phi(0)-v(0)' two/scan.dat
-if ((drawing)); then
-  check "jj_plot tells a scan table" test "$("$plot" --kind two/scan.dat)" == scan
-  check "map drawn" test -s two/scan.png
-  check "series: one row per value" test "$("$plot" --series two/scan.dat | cut -f1,2 | tr '\t\n' ':,')" == "I1 = 0.5:5,I1 = 1.5:5,"
-fi
+check "jj_plot tells a scan table" test "$("$plot" --kind two/scan.dat)" == scan
+check "map drawn" test -s two/scan.png
+check "series: one row per value" test "$("$plot" --series two/scan.dat | cut -f1,2 | tr '\t\n' ':,')" == "I1 = 0.5:5,I1 = 1.5:5,"
 
 # Processes working in the scan folder (GNU parallel, the jobs, the programs).
 alive_in() {
@@ -225,7 +225,7 @@ check "no data file of the refused value" test ! -e refused/runs/0.dat
 check "table lists the missing value" grep -q '^# Missing BetaC = 0: failed, exit status 1: jj_ivnorm: answer "0" to "BetaC ?" refused' refused/scan.dat
 check "no data line of the refused value" test -z "$(grep -v '^#' refused/scan.dat | awk '$1 == 0')"
 check "the accepted value is merged" test "$(grep -v '^#' refused/scan.dat | awk '$1 == 1' | wc -l)" -eq 5
-((drawing)) && check "the map shows the missing row" grep -q $'BetaC = 0 missing\t0' <("$plot" --series refused/scan.dat)
+check "the map shows the missing row" grep -q $'BetaC = 0 missing\t0' <("$plot" --series refused/scan.dat)
 
 # --- A Slurm array: the prepared folder runs nothing; task i runs the value
 # on line i; --missing lists the other lines; the merge takes what is done.

@@ -1,5 +1,6 @@
 // The normalized junction equations and the random starting point.
 #include "normalized_model.hpp"
+#include "random_start.hpp"
 
 #include <gtest/gtest.h>
 
@@ -51,10 +52,10 @@ TEST(RandomStart, DrawsMapOntoThePhaseAndVoltageRanges) {
 }
 
 TEST(RandomStart, GeneratorCoversZeroTo32767) {
-  seed_random_generator(12345);
+  StartDraws draws(12345);
   int lowest = 32767, highest = 0;
   for (int i = 0; i < 1000000; ++i) {
-    const int r = next_random_draw();
+    const int r = draws.next();
     lowest = std::min(lowest, r);
     highest = std::max(highest, r);
   }
@@ -63,10 +64,9 @@ TEST(RandomStart, GeneratorCoversZeroTo32767) {
 }
 
 TEST(RandomStart, SameSeedSameStartsPhaseDrawnFirst) {
-  seed_random_generator(7);
-  const int r1 = next_random_draw(), r2 = next_random_draw();
-  seed_random_generator(7);
-  const RandomStart start = random_initial_state();
+  StartDraws first(7), second(7);
+  const int r1 = first.next(), r2 = first.next();
+  const RandomStart start = second.start();
   EXPECT_EQ(start.phase, phase_from_draw(r1));
   EXPECT_EQ(start.value, voltage_from_draw(r2));
 }

@@ -18,22 +18,37 @@ namespace {
 // A junction of 0.1 mA and 1 pF with the given resistances and gap.
 PhysicalParams junction(ResistanceLaw law, double R_subgap, double R_normal,
                         double V_gap = 2.8, double V_depth = 0.1) {
-  PhysicalParams p;
-  p.I_c = 0.1;
-  p.C = 1.0;
-  p.law = law;
-  p.R_subgap = R_subgap;
-  p.R_normal = R_normal;
-  p.V_gap = V_gap;
-  p.V_depth = V_depth;
-  p.omega_p = plasma_frequency(p.I_c, p.C);
-  p.BetaC_subgap = beta_c_of(R_subgap, p.I_c, p.C);
-  p.BetaC_normal = beta_c_of(R_normal, p.I_c, p.C);
-  p.V_plasma = plasma_voltage(p.omega_p);
-  p.v_gap = V_gap / p.V_plasma;
-  p.v_depth = V_depth / p.V_plasma;
-  p.beta_c = beta_c_law(law);
-  return p;
+  PhysicalEntries e;
+  e.I_c = 0.1;
+  e.C = 1.0;
+  e.law = law;
+  e.R_subgap = R_subgap;
+  e.R_normal = R_normal;
+  e.V_gap = V_gap;
+  e.V_depth = V_depth;
+  return physical_params(e);
+}
+
+TEST(DerivedQuantities, EveryQuantityFollowsFromTheEntries) {
+  const PhysicalParams p = junction(ResistanceLaw::piecewise, 200, 20);
+  EXPECT_EQ(p.omega_p, plasma_frequency(0.1, 1.0));
+  EXPECT_EQ(p.BetaC_subgap, beta_c_of(200, 0.1, 1.0));
+  EXPECT_EQ(p.BetaC_normal, beta_c_of(20, 0.1, 1.0));
+  EXPECT_EQ(p.V_plasma, plasma_voltage(p.omega_p));
+  EXPECT_EQ(p.v_gap, 2.8 / p.V_plasma);
+  EXPECT_EQ(p.v_depth, 0.1 / p.V_plasma);
+  EXPECT_EQ(p.omega_c, 0.0);  // only the constant law has one
+  EXPECT_EQ(junction(ResistanceLaw::constant, 0, 20).omega_c, characteristic_frequency(20, 0.1));
+}
+
+// The exact 2e/h of the SI: the literals put 2e/hbar 2.1e-5 high.
+TEST(DerivedQuantities, ProgramLiteralsAgainstTheExactJosephsonConstant) {
+  const double two_e_over_h_GHz_per_mV = 483597.8484e-3;
+  EXPECT_NEAR(codata_constants.rad_per_s_per_mV / (2 * 3.141592653589793 * 1e9),
+              two_e_over_h_GHz_per_mV, 1e-12);
+  const double excess = program_constants.beta_c_factor / codata_constants.beta_c_factor - 1;
+  EXPECT_NEAR(excess, 2.1e-5, 0.1e-5);
+  EXPECT_NEAR(codata_constants.mV_per_rad_per_s * codata_constants.rad_per_s_per_mV, 1.0, 1e-15);
 }
 
 // BetaC of the resistance 1/G.
@@ -264,6 +279,7 @@ TEST(OutputScales, EveryMenuAnswerAndTheAnswersOnNoMenu) {
 
 // The console of the shared blocks for a string of answers.
 std::string console_of(const std::string& answers, PhysicalParams& p) {
+  PhysicalEntries e;
   std::string in = answers;
   std::FILE* input = fmemopen(in.data(), in.size(), "r");
   char* text = nullptr;
@@ -271,9 +287,10 @@ std::string console_of(const std::string& answers, PhysicalParams& p) {
   std::FILE* output = open_memstream(&text, &size);
   {
     Dialogue dialogue(input, output, false);
-    ask_junction_parameters(dialogue, p);
-    ask_bias_parameters(dialogue, p);
+    ask_junction_parameters(dialogue, e);
+    ask_bias_parameters(dialogue, e);
   }
+  p = physical_params(e);
   std::fclose(input);
   std::fclose(output);
   std::string console(text, size);

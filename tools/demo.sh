@@ -14,11 +14,13 @@ examples=$(cd "$tools/../examples" && pwd)
 mkdir -p "$out"
 cd "$out"
 
+# The pictures need Debian's Python with numpy and matplotlib: without them
+# the programs still run, and the demonstration fails at the end saying why.
 drawing=1
 # Why pictures are missing, told again at the end.
 problems=()
-if ! command -v gnuplot >/dev/null; then
-  problems+=("gnuplot is not installed (Debian package gnuplot-nox): the data files are not drawn")
+if ! /usr/bin/python3 -c 'import numpy, matplotlib' 2>/dev/null; then
+  problems+=("matplotlib is not installed (Debian packages python3-matplotlib, python3-numpy): the data files are not drawn")
   echo "${problems[-1]}."
   drawing=0
 fi

@@ -9,6 +9,7 @@
 #include "dialogue.hpp"
 #include "integrators.hpp"
 #include "method_menu.hpp"
+#include "normalized_dialogue.hpp"
 #include "normalized_model.hpp"
 #include "time_loop.hpp"
 

@@ -12,25 +12,24 @@
 #include "clock.hpp"
 #include "data_file.hpp"
 #include "dialogue.hpp"
-#include "integrators.hpp"
-#include "integrators/lanes.hpp"
+#include "iv_sweeps.hpp"
 #include "method_menu.hpp"
-#include "normalized_model.hpp"
+#include "parallel.hpp"
 #include "physical_dialogue.hpp"
 #include "physical_model.hpp"
-#include "sweeps.hpp"
+#include "span_dialogue.hpp"
+#include "sweep_dialogue.hpp"
 #include "time_loop.hpp"
-#include "voltage_average.hpp"
-
-#include <algorithm>
-#include <cmath>
 
 using namespace jj;
 
 namespace {
 
-enum class StartMode { random = 0, continuous_from_zero = 1 };
-enum class SweepMode { up_only = 0, up_and_down = 1 };
+using StartMode = IvStart;      // menu: 0 random, 1 continuous from zero
+using SweepMode = IvSweepMode;  // menu: 0 up only, 1 up and down
+
+StartMode start_mode_of_menu(int answer) { return answer == 0 ? IvStart::random : IvStart::continuous; }
+SweepMode sweep_mode_of_menu(int answer) { return answer == 1 ? IvSweepMode::up_and_down : IvSweepMode::up; }
 
 const char* start_mode_name(StartMode mode) {
   return mode == StartMode::random ? "Random" : "Continuo da zero";
@@ -43,13 +42,9 @@ constexpr MethodMenu menu = MethodMenu::five_methods;
 constexpr const char* column_titles = "# I-<V>\n";
 
 struct Settings {
-  PhysicalParams params;
-  double h = 0;
-  IntegrationMethod method = IntegrationMethod::runge_kutta4;
-  AveragingSpans spans;
-  SweepPlan plan;              // currents in units of I_c
-  StartMode start_mode = StartMode::random;
-  SweepMode sweep_mode = SweepMode::up_only;
+  PhysicalEntries entries;
+  PhysicalParams params;  // physical_params(entries)
+  IvRunSettings run;      // currents in units of I_c
   OutputScales scales;
 };
 
@@ -59,135 +54,85 @@ double ask_plasma_mesh_length(Dialogue& dialogue) {
   return dialogue.ask_double("Lunghezza di mesh (rad) ? ", check_mesh_length);
 }
 
-void ask_spans(Dialogue& dialogue, Settings& s) {
+void ask_spans(Dialogue& dialogue, IvRunSettings& run) {
   dialogue.say("-- Parametri media della tensione --\n");
   dialogue.say("1 == 1 /(pulsazione di plasma) \n");
-  s.spans = ask_averaging_spans(dialogue, s.h);
-}
-
-// Currents are entered in mA and kept in units of I_c.
-void ask_currents(Dialogue& dialogue, Settings& s) {
-  ask_current_range(dialogue, s.plan, "1 == 1 mA\n", s.params.I_c);
+  run.spans = ask_averaging_spans(dialogue, run.h);
 }
 
 // Random starts take any number of sweeps, all upward; a continuous start
 // runs one sweep, up or up and back down.
-void ask_start_and_sweeps(Dialogue& dialogue, Settings& s) {
+void ask_start_and_sweeps(Dialogue& dialogue, IvRunSettings& run) {
   dialogue.say("-- Condizioni iniziali --\n");
   dialogue.say("0 = Random, 1 = Continuo da zero\n");
-  s.start_mode = StartMode(dialogue.ask_choice("", 0, 1));
-  if (s.start_mode == StartMode::random) {
-    ask_sweep_count(dialogue, s.plan);
+  run.start = start_mode_of_menu(dialogue.ask_choice("", 0, 1));
+  if (run.start == StartMode::random) {
+    ask_sweep_count(dialogue, run.plan);
   } else {
     dialogue.say("Modalita' sweep\n");
     dialogue.say("0 = Solo salita, 1 = Salita e discesa\n");
-    s.sweep_mode = SweepMode(dialogue.ask_choice("", 0, 1));
-    s.plan.sweeps = 1.0;
+    run.sweep_mode = sweep_mode_of_menu(dialogue.ask_choice("", 0, 1));
+    run.plan.sweeps = 1.0;
   }
-  if (s.sweep_mode == SweepMode::up_and_down) s.plan.passes = 2;
 }
 
+// Currents are entered in mA and kept in units of I_c.
 Settings ask_settings(Dialogue& dialogue) {
   Settings s;
-  ask_junction_parameters(dialogue, s.params);
-  ask_bias_parameters(dialogue, s.params);
-  s.h = ask_plasma_mesh_length(dialogue);
-  s.method = ask_method(dialogue, menu);
-  ask_spans(dialogue, s);
-  ask_currents(dialogue, s);
-  ask_start_and_sweeps(dialogue, s);
+  ask_junction_parameters(dialogue, s.entries);
+  ask_bias_parameters(dialogue, s.entries);
+  s.params = physical_params(s.entries);
+  s.run.h = ask_plasma_mesh_length(dialogue);
+  s.run.method = ask_method(dialogue, menu);
+  s.run.start_depth = start_depth(menu);
+  ask_spans(dialogue, s.run);
+  ask_current_range(dialogue, s.run.plan, "1 == 1 mA\n", s.params.I_c);
+  ask_start_and_sweeps(dialogue, s.run);
   s.scales = ask_output_scales(dialogue, s.params);
   return s;
 }
 
 void write_header(DataFile& file, const Settings& s) {
+  const IvRunSettings& run = s.run;
   file.write("# Data: %s\n", date_stamp().c_str());
   file.write("# Caratteristica IV giunzione Josephson\n");
-  file.write("# Integrazione numerica via metodo di %s\n", method_name(s.method, menu));
-  file.write("# Mesh length = %lf rad\n", s.h);
+  file.write("# Integrazione numerica via metodo di %s\n", method_name(run.method, menu));
+  file.write("# Mesh length = %lf rad\n", run.h);
   write_model_header(file, s.params);
   file.write("# Normalizzazione: V_norm = %lf, I_norm = I_c = %lf\n", s.scales.V_norm,
              s.scales.I_norm);
   write_rf_header(file, s.params);
   file.write("# Tensione mediata su %lf rad (%d mesh steps)\n"
              "# scartato un transiente di %lf rad (%d mesh steps)\n",
-             s.spans.T_avg, s.spans.N_avg, s.spans.T_tr, s.spans.N_tr);
-  file.write("# I0 = [%lf,%lf], DeltaI0 = %lf\n", s.plan.I_min, s.plan.I_max, s.plan.DeltaI0);
-  file.write("# Cnd iniziali = %s\n", start_mode_name(s.start_mode));
-  file.write("# Numero di sweep = %d\n", int(s.plan.sweeps));
-  file.write("# Modalita' sweep = %s\n", sweep_mode_name(s.sweep_mode));
+             run.spans.T_avg, run.spans.N_avg, run.spans.T_tr, run.spans.N_tr);
+  file.write("# I0 = [%lf,%lf], DeltaI0 = %lf\n", run.plan.I_min, run.plan.I_max,
+             run.plan.DeltaI0);
+  file.write("# Cnd iniziali = %s\n", start_mode_name(run.start));
+  file.write("# Numero di sweep = %d\n", int(run.plan.sweeps));
+  file.write("# Modalita' sweep = %s\n", sweep_mode_name(run.sweep_mode));
 }
 
 // A line of the characteristic: the current and the mean voltage in the
 // output units.
-void write_point(DataFile& file, const Settings& s, double I0, double mean) {
-  file.write("%.10lf\t%.10lf\n", I0 * s.scales.I_norm, mean * s.scales.V_norm);
-}
-
-// The two branches divide the same sum in two ways, equal up to the last bit.
-double upward_mean(double sum, const Settings& s) { return sum / double(s.spans.N_avg); }
-double downward_mean(double sum, const Settings& s) { return (sum / s.spans.T_avg) * s.h; }
-
-// Continuous start: the sweep starts from rest with a fresh history, built
-// at the bias left in I0, and each point goes on from the state and history
-// the one before it left; only Adams III rebuilds its history, at every
-// downward point.
-template <class Step>
-void run_continuous_sweep(Settings& s, const Step& step, Dialogue& console, DataFile& file) {
-  const int depth = start_depth(menu);
-  const bool restarts_downward = s.method == IntegrationMethod::adams3;
-  interleaved_sweeps(s.plan, console, file, column_titles, [&](const SweepSpan& span) {
-    JunctionState y{0.0, 0.0};
-    step.start(0.0, y, s.h, depth);
-    sweep_up(span, s.params.I0, [&](double I0) {
-      write_point(file, s, I0, upward_mean(window_voltage_sum(step, y, s.spans, s.h), s));
-    });
-    if (s.sweep_mode != SweepMode::up_and_down) return;
-    sweep_down(span, s.params.I0, [&](double I0) {
-      if (restarts_downward) step.start(0.0, y, s.h, depth);
-      write_point(file, s, I0, downward_mean(window_voltage_sum(step, y, s.spans, s.h), s));
-    });
-  });
-}
-
-// Random points are independent (each draws its state and rebuilds its
-// history), so they are integrated `lanes` at a time side by side, every
-// point with the bits it would have alone; the draws are taken in the order
-// of the points.
-constexpr std::size_t lanes = 4;
-
-template <class LaneStep>
-void run_random_sweeps(Settings& s, PhysicalIvLanes<lanes>& model, const LaneStep& step,
-                       Dialogue& console, DataFile& file) {
-  batched_upward_sweeps<lanes>(
-      s.plan, s.params.I0, console, file, column_titles,
-      [&](const std::array<double, lanes>& I0, std::size_t count) {
-        Lanes<2, lanes> y;
-        draw_lane_starts(y, count);
-        model.I0 = I0;
-        step.start(0.0, y, s.h, start_depth(menu));
-        const LaneValues<lanes> sums = window_voltage_sum(step, y, s.spans, s.h);
-        for (std::size_t l = 0; l < count; ++l)
-          write_point(file, s, I0[l], upward_mean(sums[l], s));
-      });
-}
-
-// One dispatch per run: the lanes where the points are independent, one
-// point after the other where each continues from the one before.
-void integrate_sweeps(Settings& s, Dialogue& console, DataFile& file) {
-  if (s.start_mode == StartMode::random) {
-    LaneHistory<2, lanes> history;
-    PhysicalIvLanes<lanes> model{s.params};
-    with_lane_stepper(s.method, model, history,
-                      [&](const auto& step) { run_random_sweeps(s, model, step, console, file); });
-    return;
+class PointLines final : public SweepSink<IvPoint> {
+ public:
+  PointLines(Dialogue& console, DataFile& file, const Settings& s)
+      : file_(file),
+        scales_(s.scales),
+        report_(console, file, column_titles, s.run.plan,
+                s.run.sweep_mode == SweepMode::up_and_down ? 2 : 1) {}
+  void sweep_begins(int index) override { report_.sweep_begins(index); }
+  void point(const IvPoint& p) override {
+    file_.write("%.10lf\t%.10lf\n", p.I0 * scales_.I_norm, p.v_mean * scales_.V_norm);
+    report_.point_done(p.sweep, p.I0);
   }
-  InstantCurrents currents;
-  MultistepHistory<2> history;
-  const PhysicalIvModel model{s.params, currents};
-  with_stepper(s.method, model, history,
-               [&](const auto& step) { run_continuous_sweep(s, step, console, file); });
-}
+  void finish() { report_.finish(); }
+
+ private:
+  DataFile& file_;
+  OutputScales scales_;
+  SweepReport report_;
+};
 
 }  // namespace
 
@@ -198,10 +143,13 @@ int main() {
     Settings s = ask_settings(dialogue);
 
     write_header(file, s);
-    seed_random_generator_from_clock();
+    s.run.seed = clock_seed();
+    s.run.threads = default_thread_count();
     file.write("#\n# -- Simulazione iniziata...\n");
 
-    integrate_sweeps(s, dialogue, file);
+    PointLines lines(dialogue, file, s);
+    physical_iv(s.params, s.run, lines);
+    lines.finish();
 
     dialogue.say("Finito! Ore: %s\n", time_stamp().c_str());
     file.close();

@@ -7,32 +7,31 @@
 // averaged over a window, and the line I0, <v>, phi(0), v(0) is written. In
 // the continuous start mode each point starts from the state the previous one
 // left, so an up-and-down sweep shows the hysteresis of the junction.
-#include "dialogue.hpp"
 #include "clock.hpp"
 #include "data_file.hpp"
-#include "integrators.hpp"
-#include "integrators/lanes.hpp"
+#include "dialogue.hpp"
+#include "iv_sweeps.hpp"
 #include "method_menu.hpp"
-#include "normalized_model.hpp"
-#include "sweeps.hpp"
-#include "time_loop.hpp"
-#include "voltage_average.hpp"
-
-#include <algorithm>
-#include <cmath>
+#include "normalized_dialogue.hpp"
+#include "parallel.hpp"
+#include "span_dialogue.hpp"
+#include "sweep_dialogue.hpp"
 
 using namespace jj;
 
 namespace {
 
-enum class StartMode { random = 0, continuous_from_zero = 1 };
-enum class SweepMode { up_only = 0, ping_pong = 1 };
+using StartMode = IvStart;   // menu: 0 random, 1 continuous from zero
+using SweepMode = IvSweepMode;  // menu: 0 up only, 1 up and down ("ping pong")
+
+StartMode start_mode_of_menu(int answer) { return answer == 0 ? IvStart::random : IvStart::continuous; }
+SweepMode sweep_mode_of_menu(int answer) { return answer == 1 ? IvSweepMode::up_and_down : IvSweepMode::up; }
 
 const char* start_mode_name(StartMode mode) {
   return mode == StartMode::random ? "Random" : "Continuo da zero";
 }
 const char* sweep_mode_name(SweepMode mode) {
-  return mode == SweepMode::ping_pong ? "Ping pong" : "Solo salita";
+  return mode == SweepMode::up_and_down ? "Ping pong" : "Solo salita";
 }
 
 constexpr MethodMenu menu = MethodMenu::five_methods;
@@ -40,128 +39,75 @@ constexpr const char* column_titles = "# I0-V media-phi(0)-v(0)\n";
 
 struct Settings {
   NormalizedParams params;
-  double h = 0;
-  IntegrationMethod method = IntegrationMethod::runge_kutta4;
-  AveragingSpans spans;
-  SweepPlan plan;
-  StartMode start_mode = StartMode::random;
-  SweepMode sweep_mode = SweepMode::up_only;
+  IvRunSettings run;
 };
 
-void ask_spans(Dialogue& dialogue, Settings& s) {
+void ask_spans(Dialogue& dialogue, IvRunSettings& run) {
   dialogue.say("-- Parametri media della tensione --\n");
   dialogue.say("1 == 1 rad == 1/(pulsazione caratteristica di Josephson)\n");
-  s.spans = ask_averaging_spans(dialogue, s.h);
+  run.spans = ask_averaging_spans(dialogue, run.h);
 }
 
-void ask_sweeps(Dialogue& dialogue, Settings& s) {
-  ask_current_range(dialogue, s.plan, ic_unit_line);
+void ask_sweeps(Dialogue& dialogue, IvRunSettings& run) {
+  ask_current_range(dialogue, run.plan, ic_unit_line);
   dialogue.say("-- Condizioni iniziali --\n");
   dialogue.say("0 = Random, 1 = Continuo da zero\n");
-  s.start_mode = StartMode(dialogue.ask_choice("", 0, 1));
-  ask_sweep_count(dialogue, s.plan);
-  if (s.start_mode == StartMode::continuous_from_zero) {
+  run.start = start_mode_of_menu(dialogue.ask_choice("", 0, 1));
+  ask_sweep_count(dialogue, run.plan);
+  if (run.start == StartMode::continuous) {
     dialogue.say("Modalita' sweep\n");
     dialogue.say("0 = Solo salita, 1 = Ping pong\n");
-    s.sweep_mode = SweepMode(dialogue.ask_choice("", 0, 1));
+    run.sweep_mode = sweep_mode_of_menu(dialogue.ask_choice("", 0, 1));
   }
-  if (s.sweep_mode == SweepMode::ping_pong) s.plan.passes = 2;
 }
 
 Settings ask_settings(Dialogue& dialogue) {
   Settings s;
   ask_junction_and_bias(dialogue, s.params);
-  s.h = ask_mesh_length(dialogue);
-  s.method = ask_method(dialogue, menu);
-  ask_spans(dialogue, s);
-  ask_sweeps(dialogue, s);
+  s.run.h = ask_mesh_length(dialogue);
+  s.run.method = ask_method(dialogue, menu);
+  s.run.start_depth = start_depth(menu);
+  ask_spans(dialogue, s.run);
+  ask_sweeps(dialogue, s.run);
   return s;
 }
 
 void write_header(DataFile& file, const Settings& s) {
+  const IvRunSettings& run = s.run;
   file.write("# Data: %s\n", date_stamp().c_str());
   file.write("# Caratteristica IV giunzione Josephson\n");
-  file.write("# Integrazione numerica via metodo di %s\n", method_name(s.method, menu));
+  file.write("# Integrazione numerica via metodo di %s\n", method_name(run.method, menu));
   write_normalized_params(file, s.params);
-  file.write("# Mesh length = %lf rad\n", s.h);
+  file.write("# Mesh length = %lf rad\n", run.h);
   file.write("# Tensione mediata su %lf rad (%d mesh steps)\n"
              "# scartato un transiente di %lf rad (%d mesh steps)\n",
-             s.spans.T_avg, s.spans.N_avg, s.spans.T_tr, s.spans.N_tr);
-  file.write("# I0 = [%lf,%lf], DeltaI0 = %lf\n", s.plan.I_min, s.plan.I_max, s.plan.DeltaI0);
-  file.write("# Cnd iniziali = %s\n", start_mode_name(s.start_mode));
-  file.write("# Numero di sweep = %d\n", int(s.plan.sweeps));
-  file.write("# Modalita' sweep = %s\n", sweep_mode_name(s.sweep_mode));
+             run.spans.T_avg, run.spans.N_avg, run.spans.T_tr, run.spans.N_tr);
+  file.write("# I0 = [%lf,%lf], DeltaI0 = %lf\n", run.plan.I_min, run.plan.I_max,
+             run.plan.DeltaI0);
+  file.write("# Cnd iniziali = %s\n", start_mode_name(run.start));
+  file.write("# Numero di sweep = %d\n", int(run.plan.sweeps));
+  file.write("# Modalita' sweep = %s\n", sweep_mode_name(run.sweep_mode));
 }
 
-// <v> over the window after the transient: its N_avg + 1 voltages summed,
-// weighted h / T_avg.
-double mean_voltage(double window_sum, const Settings& s) {
-  return (s.h / s.spans.T_avg) * window_sum;
-}
-
-// Continuous start: every sweep starts from rest with a fresh history, and
-// each point goes on from the state and history the one before it left;
-// only Adams III rebuilds its history, at every downward point. The starting
-// phase and voltage written are those of rest.
-template <class Step>
-void run_continuous_sweeps(Settings& s, const Step& step, Dialogue& console, DataFile& file) {
-  const int depth = start_depth(menu);
-  const bool restarts_downward = s.method == IntegrationMethod::adams3;
-  interleaved_sweeps(s.plan, console, file, column_titles, [&](const SweepSpan& span) {
-    JunctionState y{0.0, 0.0};
-    step.start(0.0, y, s.h, depth);
-    auto point = [&](double I0) {
-      const double V_mean = mean_voltage(window_voltage_sum(step, y, s.spans, s.h), s);
-      file.write("%.10lf\t%.10lf\t%.10lf\t%.10lf\n", I0, V_mean, 0.0, 0.0);
-    };
-    sweep_up(span, s.params.I0, point);
-    if (s.sweep_mode != SweepMode::ping_pong) return;
-    sweep_down(span, s.params.I0, [&](double I0) {
-      if (restarts_downward) step.start(0.0, y, s.h, depth);
-      point(I0);
-    });
-  });
-}
-
-// With random starts the points of a sweep are independent (each draws its
-// state and rebuilds its history) and only go upward, so they are integrated
-// `lanes` at a time side by side, every point with the bits it would have
-// alone. The draws are taken in the order of the points, as one point after
-// the other would take them.
-constexpr std::size_t lanes = 4;
-
-template <class LaneStep>
-void run_random_sweeps(Settings& s, NormalizedLanes<lanes>& model, const LaneStep& step,
-                       Dialogue& console, DataFile& file) {
-  batched_upward_sweeps<lanes>(
-      s.plan, s.params.I0, console, file, column_titles,
-      [&](const std::array<double, lanes>& I0, std::size_t count) {
-        Lanes<2, lanes> y;
-        const auto drawn = draw_lane_starts(y, count);
-        model.I0 = I0;
-        step.start(0.0, y, s.h, start_depth(menu));
-        const LaneValues<lanes> sums = window_voltage_sum(step, y, s.spans, s.h);
-        for (std::size_t l = 0; l < count; ++l)
-          file.write("%.10lf\t%.10lf\t%.10lf\t%.10lf\n", I0[l], mean_voltage(sums[l], s),
-                     drawn[l].phase, drawn[l].value);
-      });
-}
-
-// One dispatch per run: the lanes where the points are independent, one
-// point after the other where each continues from the one before.
-void integrate_sweeps(Settings& s, Dialogue& console, DataFile& file) {
-  if (s.start_mode == StartMode::random) {
-    LaneHistory<2, lanes> history;
-    NormalizedLanes<lanes> model{s.params};
-    with_lane_stepper(s.method, model, history,
-                      [&](const auto& step) { run_random_sweeps(s, model, step, console, file); });
-    return;
+// Every point is the line I0, <v>, phi(0), v(0); the starting phase and
+// voltage are those drawn, or of rest with continuous starts.
+class PointLines final : public SweepSink<IvPoint> {
+ public:
+  PointLines(Dialogue& console, DataFile& file, const IvRunSettings& run)
+      : file_(file),
+        report_(console, file, column_titles, run.plan,
+                run.sweep_mode == SweepMode::up_and_down ? 2 : 1) {}
+  void sweep_begins(int index) override { report_.sweep_begins(index); }
+  void point(const IvPoint& p) override {
+    file_.write("%.10lf\t%.10lf\t%.10lf\t%.10lf\n", p.I0, p.v_mean, p.phi_start, p.v_start);
+    report_.point_done(p.sweep, p.I0);
   }
-  MultistepHistory<2> history;
-  const NormalizedModel model{s.params};
-  with_stepper(s.method, model, history,
-               [&](const auto& step) { run_continuous_sweeps(s, step, console, file); });
-}
+  void finish() { report_.finish(); }
+
+ private:
+  DataFile& file_;
+  SweepReport report_;
+};
 
 }  // namespace
 
@@ -172,10 +118,13 @@ int main() {
     Settings s = ask_settings(dialogue);
 
     write_header(file, s);
-    seed_random_generator_from_clock();
+    s.run.seed = clock_seed();
+    s.run.threads = default_thread_count();
     file.write("#\n# -- Simulazione iniziata...\n");
 
-    integrate_sweeps(s, dialogue, file);
+    PointLines lines(dialogue, file, s.run);
+    normalized_iv(s.params, s.run, lines);
+    lines.finish();
 
     dialogue.say("Finito! Ore: %s\n", time_stamp().c_str());
     file.close();

@@ -12,12 +12,12 @@
 #include "clock.hpp"
 #include "data_file.hpp"
 #include "dialogue.hpp"
-#include "integrators.hpp"
 #include "method_menu.hpp"
-#include "normalized_model.hpp"
+#include "normalized_dialogue.hpp"
 #include "progress.hpp"
-#include "rf_sampling.hpp"
-#include "sweeps.hpp"
+#include "random_start.hpp"
+#include "span_dialogue.hpp"
+#include "trajectories.hpp"
 
 #include <cmath>
 
@@ -31,9 +31,7 @@ constexpr MethodMenu menu = MethodMenu::two_methods;
 
 struct Settings {
   NormalizedParams params;
-  double h = 0;
-  IntegrationMethod method = IntegrationMethod::runge_kutta4;
-  RfRecording rf;
+  StroboscopicSettings run;
 };
 
 // The rf period is needed to check h (at least one mesh step per period), so
@@ -43,9 +41,11 @@ Settings ask_settings(Dialogue& dialogue) {
   ask_junction_and_bias(dialogue, s.params, check_rf_frequency);
   s.params.I0 = dialogue.ask_double("I0 ? ", check_current);
   const double T_rf = rf_period(s.params.Omega1);
-  s.h = ask_mesh_length(dialogue, check_steps_per_rf_period(T_rf));
-  s.method = ask_method(dialogue, menu);
-  s.rf = ask_rf_cycles(dialogue, "-- Parametri registrazione traiettoria --\n", T_rf, s.h);
+  StroboscopicSettings& run = s.run;
+  run.h = ask_mesh_length(dialogue, [T_rf](double h) { return check_steps_per_rf_period(T_rf, h); });
+  run.method = ask_method(dialogue, menu);
+  run.start_depth = start_depth(menu);
+  run.rf = ask_rf_cycles(dialogue, "-- Parametri registrazione traiettoria --\n", T_rf, run.h);
   return s;
 }
 
@@ -53,13 +53,13 @@ void write_header(DataFile& file, const Settings& s) {
   file.write("# Data: %s\n", date_stamp().c_str());
   file.write("# Traiettoria phi(tau)-V(tau) per tau=k*2*Pi/Omega1 giunzione Josephson "
              "polarizzata con corrente i0+i1*sin(Omega1*tau)\n");
-  file.write("# Integrazione numerica via metodo di %s\n", method_name(s.method, menu));
+  file.write("# Integrazione numerica via metodo di %s\n", method_name(s.run.method, menu));
   file.write("# BetaC = %lf\n", s.params.BetaC);
   file.write("# I0 = %lf, I1 = %lf, Omega1 = %lf\n", s.params.I0, s.params.I1, s.params.Omega1);
-  file.write("# Mesh length = %lf rad\n", s.h);
+  file.write("# Mesh length = %lf rad\n", s.run.h);
   file.write("# Traiettoria registrata per %lf rad (%d mesh steps)\n"
              "# scartato un transiente di %lf rad (%d mesh steps)\n",
-             s.rf.T_rec, s.rf.N_rec, s.rf.T_tr, s.rf.N_tr);
+             s.run.rf.T_rec, s.run.rf.N_rec, s.run.rf.T_tr, s.run.rf.N_tr);
   file.write("# Tau\t phi(Tau)\t v(Tau)\t phi(Tau) mod 2Pi\n");
 }
 
@@ -71,8 +71,8 @@ JunctionState ask_initial_state(Dialogue& dialogue) {
       dialogue.ask_choice("Valori iniziali (0 == Random, 1 == Immettere, 2 == [0,0])?\n", 0, 2));
   JunctionState y{0.0, 0.0};
   if (choice == StartChoice::random) {
-    seed_random_generator_from_clock();
-    const RandomStart drawn = random_initial_state();
+    StartDraws draws(clock_seed());
+    const RandomStart drawn = draws.start();
     y = {drawn.phase, drawn.value};
   } else if (choice == StartChoice::typed) {
     y[0] = dialogue.ask_double("Fase iniziale ? ", check_finite);
@@ -82,20 +82,22 @@ JunctionState ask_initial_state(Dialogue& dialogue) {
   return y;
 }
 
-// The phase is reduced with the quotient truncated toward zero, so the last
-// column keeps the sign of phi.
-template <class Step>
-void record_trajectory(const Step& step, JunctionState& y, const Settings& s, DataFile& file) {
-  SpanProgress progress(s.rf.T_tr + s.rf.T_rec);
-  step.start(0.0, y, s.h, start_depth(menu));
-  sample_every_rf_period(
-      step, y, s.rf, s.h,
-      [&file](double tau, const JunctionState& after) {
-        file.write("%.10lf\t%.10lf\t%.10lf\t%.10lf\n", tau, after[0], after[1],
-                   std::fmod(after[0], two_pi));
-      },
-      [&progress](double tau) { progress.step_done(tau); });
-}
+// Every sample is the line tau, phi, v, phi mod 2 pi; the phase is reduced
+// with the quotient truncated toward zero, so the last column keeps the sign
+// of phi.
+class SampleLines final : public TrajectorySink<StrobeSample> {
+ public:
+  SampleLines(DataFile& file, const RfRecording& rf) : file_(file), progress_(rf.T_tr + rf.T_rec) {}
+  void sample(const StrobeSample& s) override {
+    file_.write("%.10lf\t%.10lf\t%.10lf\t%.10lf\n", s.tau, s.y[0], s.y[1],
+                std::fmod(s.y[0], two_pi));
+  }
+  void reached(double tau) override { progress_.step_done(tau); }
+
+ private:
+  DataFile& file_;
+  SpanProgress progress_;
+};
 
 }  // namespace
 
@@ -108,10 +110,10 @@ int main() {
     write_header(file, s);
     JunctionState y = ask_initial_state(dialogue);
 
-    MultistepHistory<2> history;
-    const NormalizedModel model{s.params};
-    with_stepper(s.method, model, history,
-                 [&](const auto& step) { record_trajectory(step, y, s, file); });
+    {
+      SampleLines lines(file, s.run.rf);
+      stroboscopic(s.params, y, s.run, lines);
+    }
 
     file.close();
   });

@@ -11,14 +11,14 @@
 #include "clock.hpp"
 #include "data_file.hpp"
 #include "dialogue.hpp"
-#include "integrators.hpp"
 #include "method_menu.hpp"
-#include "normalized_model.hpp"
 #include "physical_dialogue.hpp"
 #include "physical_model.hpp"
 #include "progress.hpp"
+#include "random_start.hpp"
 #include "rf_sampling.hpp"
 #include "time_loop.hpp"
+#include "trajectories.hpp"
 
 #include <climits>
 #include <cmath>
@@ -33,14 +33,9 @@ enum class Averaging { off = 0, on = 1 };  // any answer but 1 is off
 constexpr MethodMenu menu = MethodMenu::five_methods;
 
 struct Settings {
-  PhysicalParams params;
-  double h = 0;
-  IntegrationMethod method = IntegrationMethod::runge_kutta4;
-  int N_rec = 0;
-  double T_rec = 0;  // whole mesh steps, rad
-  bool averaging = false;
-  int N_avg = 0, N_tr = 0;
-  double T_avg = 0, T_tr = 0, T_end = 0;  // whole mesh steps, rad
+  PhysicalEntries entries;
+  PhysicalParams params;  // physical_params(entries)
+  TraceSettings run;      // spans in whole mesh steps, rad
   JunctionState start{0.0, 0.0};
   OutputScales scales;
 };
@@ -78,7 +73,7 @@ std::string check_transient(double T_tr, double T_avg, double T_rec, double h) {
   return "";
 }
 
-void ask_spans(Dialogue& dialogue, Settings& s) {
+void ask_spans(Dialogue& dialogue, TraceSettings& s) {
   const double h = s.h;
   dialogue.say("-- Parametri registrazione traiettoria --\n");
   dialogue.say("1 == 1 /(pulsazione di plasma) \n");
@@ -123,8 +118,8 @@ void ask_initial_state(Dialogue& dialogue, Settings& s) {
   const auto mode = StartMode(dialogue.ask_choice("", 0, 1));
   double phi_0 = 0, V_0 = 0;
   if (mode == StartMode::random) {
-    seed_random_generator_from_clock();
-    const RandomStart drawn = random_initial_state();
+    StartDraws draws(clock_seed());
+    const RandomStart drawn = draws.start();
     phi_0 = drawn.phase;
     V_0 = drawn.value;
   } else {
@@ -139,70 +134,65 @@ void ask_initial_state(Dialogue& dialogue, Settings& s) {
 
 Settings ask_settings(Dialogue& dialogue) {
   Settings s;
-  ask_junction_parameters(dialogue, s.params);
-  ask_bias_parameters_with_dc_current(dialogue, s.params);
-  s.h = ask_plasma_mesh_length(dialogue);
-  s.method = ask_method(dialogue, menu);
-  ask_spans(dialogue, s);
+  ask_junction_parameters(dialogue, s.entries);
+  ask_bias_parameters_with_dc_current(dialogue, s.entries);
+  s.params = physical_params(s.entries);
+  s.run.h = ask_plasma_mesh_length(dialogue);
+  s.run.method = ask_method(dialogue, menu);
+  s.run.start_depth = start_depth(menu);
+  ask_spans(dialogue, s.run);
   ask_initial_state(dialogue, s);
   s.scales = ask_output_scales_with_time(dialogue, s.params);
   return s;
 }
 
-void write_header(DataFile& file, const Settings& s) {
-  const PhysicalParams& p = s.params;
+void write_header(DataFile& file, const Settings& settings) {
+  const PhysicalParams& p = settings.params;
+  const TraceSettings& s = settings.run;
   file.write("# Data: %s\n", date_stamp().c_str());
   file.write("# Caratteristica IV giunzione Josephson\n");
   file.write("# Integrazione numerica via metodo di %s\n", method_name(s.method, menu));
   file.write("# Mesh length = %lf rad\n", s.h);
   write_model_header(file, p);
   file.write("# Normalizzazione: V_norm = %lf (mV), I_norm = %lf (mA), t_norm = %lf (sec)\n",
-             p.V_plasma / s.scales.V_norm, s.scales.I_norm, s.scales.t_norm * p.omega_p);
+             p.V_plasma / settings.scales.V_norm, settings.scales.I_norm,
+             settings.scales.t_norm * p.omega_p);
   write_rf_header(file, p);
   file.write("# Tensione registrata su %lf rad (%d mesh steps)\n", s.T_rec, s.N_rec);
   file.write("# Tensione mediata su %lf rad (%d mesh steps)\n"
              "# scartato un transiente di %lf rad (%d mesh steps)\n",
              s.T_avg, s.N_avg, s.T_tr, s.N_tr);
   file.write("# I0 = %lf\n", p.I0);
-  file.write("# Cnd iniziali: Phi(0) = %lf (rad), v(0) = %lf\n", s.start[0], s.start[1]);
+  file.write("# Cnd iniziali: Phi(0) = %lf (rad), v(0) = %lf\n", settings.start[0],
+             settings.start[1]);
   file.write("#\n# -- Simulazione iniziata...\n");
 }
 
 // Time, bias, phi, phi mod 2 pi (a remainder with the sign of phi), v and
-// the three branch currents. The currents are those of the stepper's last voltage evaluation; the
-// capacitive one is what the other two leave of the bias.
-void write_trace_line(DataFile& file, const OutputScales& u, double tau, const JunctionState& y,
-                      const InstantCurrents& c) {
-  const double ic = (c.i - c.ir) - c.is;
-  file.write("%.10lf\t%.10lf\t%.10lf\t%.10lf\t%.10lf\t%.10lf\t%.10lf\t%.10lf\t\n",
-             tau * u.t_norm, c.i * u.I_norm, y[0], std::fmod(y[0], two_pi),
-             y[1] * u.V_norm, c.is * u.I_norm, c.ir * u.I_norm, ic * u.I_norm);
-}
-
-// With averaging on, the run goes on to the end of the window: the trace is
-// written while tau < T_rec and v summed after the transient. Returns the
-// mean voltage (normalized), or 0 with averaging off.
-template <class Step>
-double trace(const Step& step, JunctionState& y, const InstantCurrents& currents,
-             const Settings& s, DataFile& file) {
-  step.start(0.0, y, s.h, start_depth(menu));
-  if (!s.averaging) {
-    SpanProgress progress(s.T_rec);
-    integrate_span(step, y, 0.0, s.T_rec, s.h, [&](double tau, const JunctionState& after) {
-      write_trace_line(file, s.scales, tau, after, currents);
-      progress.step_done(tau);
-    });
-    return 0;
+// the three branch currents. The currents are those of the stepper's last
+// voltage evaluation; the capacitive one is what the other two leave of the
+// bias. Times in seconds are of order 1e-12 s a step: ten decimals would
+// print them all as zero, so that column is written with ten significant
+// decimals of an exponent instead.
+class TraceLines final : public TrajectorySink<TraceSample> {
+ public:
+  TraceLines(DataFile& file, const OutputScales& scales, double tau_end)
+      : file_(file), u_(scales), progress_(tau_end) {}
+  void sample(const TraceSample& s) override {
+    const InstantCurrents& c = s.currents;
+    const double ic = (c.i - c.ir) - c.is;
+    file_.write(u_.time_in_seconds ? "%.10le\t" : "%.10lf\t", s.tau * u_.t_norm);
+    file_.write("%.10lf\t%.10lf\t%.10lf\t%.10lf\t%.10lf\t%.10lf\t%.10lf\t\n", c.i * u_.I_norm,
+                s.y[0], std::fmod(s.y[0], two_pi), s.y[1] * u_.V_norm, c.is * u_.I_norm,
+                c.ir * u_.I_norm, ic * u_.I_norm);
   }
-  SpanProgress progress(s.T_end);
-  double sum = 0;
-  integrate_span(step, y, 0.0, s.T_end, s.h, [&](double tau, const JunctionState& after) {
-    if (tau < s.T_rec) write_trace_line(file, s.scales, tau, after, currents);
-    if (tau > s.T_tr) sum = sum + after[1];
-    progress.step_done(tau);
-  });
-  return sum / double(s.N_avg);
-}
+  void reached(double tau) override { progress_.step_done(tau); }
+
+ private:
+  DataFile& file_;
+  OutputScales u_;
+  SpanProgress progress_;
+};
 
 }  // namespace
 
@@ -217,16 +207,14 @@ int main() {
     dialogue.say("Ore: %s\n", now.c_str());
     file.write("#\n# -- Ore %s\n# i0 - i - phi - phi mod 2Pi - v - is - ir - ic\n", now.c_str());
 
-    JunctionState y = s.start;
-    InstantCurrents currents;
-    MultistepHistory<2> history;
-    const PhysicalModel model{s.params, currents};
-    const double mean = with_stepper(s.method, model, history, [&](const auto& step) {
-      return trace(step, y, currents, s, file);
-    });
+    double mean = 0;
+    {
+      TraceLines lines(file, s.scales, s.run.averaging ? s.run.T_end : s.run.T_rec);
+      mean = physical_trace(s.params, s.start, s.run, lines);
+    }
 
     dialogue.say("Finito! Ore: %s\n", time_stamp().c_str());
-    if (s.averaging) {
+    if (s.run.averaging) {
       // The step number <v> / Omega1; without rf it is a quotient by zero, printed as such.
       const double V_plasma = s.params.V_plasma, Omega1 = s.params.Omega1;
       dialogue.say("Tensione media = %lf mV (normalizzato %lf). Step numero = %lf\n",

@@ -275,6 +275,7 @@ def ask_output_scales(ans, con, p, time_question):
     if time_question:
         s.t_norm = {0: 1.0 / p.omega_p, 1: 1.0,
                     2: math.sqrt(p.BetaC_normal)}.get(t_choice, 0.0)
+        s.seconds = t_choice == 0
     return s
 
 
@@ -409,7 +410,9 @@ def run(answers_text, random_draw=None):
         cols = [tau * sc.t_norm, cur.i * sc.I_norm, y[0], math.fmod(y[0], TWO_PI),
                 y[1] * sc.V_norm, cur.is_ * sc.I_norm, cur.ir * sc.I_norm,
                 ((cur.i - cur.ir) - cur.is_) * sc.I_norm]
-        return "".join(lf10(c) + "\t" for c in cols) + "\n"
+        # Times in seconds (about 1e-12 a step) keep ten decimals of an exponent.
+        time = c_float("%.10e", cols[0]) if getattr(sc, "seconds", False) else lf10(cols[0])
+        return time + "\t" + "".join(lf10(c) + "\t" for c in cols[1:]) + "\n"
 
     if method != 0:
         multistep_start(f, hist, 0.0, y, h)

@@ -1,0 +1,140 @@
+#include "rf_sweeps.hpp"
+
+#include "integrators/lanes.hpp"
+#include "point_runs.hpp"
+#include "tangent_equations.hpp"
+
+#include <algorithm>
+#include <vector>
+
+namespace jj {
+namespace {
+
+// The first point of a batch hands on its samples as they come; the others
+// are held until the batch ends. A point with more samples than this runs
+// alone on one thread, streaming, so that the memory held stays bounded
+// however long the recording.
+constexpr std::size_t most_held_samples = std::size_t(1) << 20;
+
+// Batches in flight at most, so that their held samples stay within 256 MB.
+std::size_t held_batch_window(std::size_t samples_per_point, int threads) {
+  const std::size_t per_batch = samples_per_point * max_lanes * sizeof(BifurcationSample);
+  const std::size_t budget = std::size_t(256) << 20;
+  return std::clamp<std::size_t>(budget / std::max<std::size_t>(per_batch, 1), 1,
+                                 std::size_t(4 * threads));
+}
+
+struct BifurcationPoints {
+  const NormalizedParams& junction;
+  const SampledSweepSettings& run;
+  std::size_t samples_per_point;
+
+  template <std::size_t B>
+  void operator()(const PointBatch& batch, Emitter<BifurcationSample>& emit) const {
+    NormalizedLanes<B> model{junction};
+    for (std::size_t l = 0; l < B; ++l) model.I0[l] = batch.points[l].I0;
+    std::array<std::vector<double>, B> held;
+    for (std::size_t l = 1; l < B; ++l) held[l].reserve(samples_per_point);
+    const PointSpec& first = batch.points[0];
+    auto sample = [&](const Lanes<2, B>& y) {
+      emit(BifurcationSample{first.sweep, first.I0, y[0][1]});
+      for (std::size_t l = 1; l < B; ++l) held[l].push_back(y[l][1]);
+    };
+    Lanes<2, B> y{};
+    LaneHistory<2, B> history;
+    const RfRecording& r = run.rf;
+    with_lane_stepper(run.method, model, history, [&](const auto& step) {
+      step.start(0.0, y, run.h, run.start_depth);
+      if (run.bookkeeping == Bookkeeping::faithful) {
+        sample_every_rf_period(step, y, r, run.h,
+                               [&](double, const Lanes<2, B>& after) { sample(after); });
+        return;
+      }
+      for (int k = 0; k < r.N_tr; ++k) step(double(k) * run.h, y, run.h);
+      sample(y);
+      for (int n = 0; n < r.N_rec; ++n) {
+        step(double(r.N_tr + n) * run.h, y, run.h);
+        if ((n + 1) % r.M == 0) sample(y);
+      }
+    });
+    for (std::size_t l = 1; l < B; ++l)
+      for (double v : held[l]) emit(BifurcationSample{batch.points[l].sweep, batch.points[l].I0, v});
+  }
+};
+
+// The exponents of B independent points side by side.
+struct LyapunovPoints {
+  const NormalizedParams& junction;
+  const SampledSweepSettings& run;
+
+  template <std::size_t B>
+  void operator()(const PointBatch& batch, Emitter<LyapunovPoint>& emit) const {
+    LyapunovLanes<B> model{junction};
+    for (std::size_t l = 0; l < B; ++l) model.I0[l] = batch.points[l].I0;
+    Lanes<6, B> y;
+    y.fill(rest_with_unit_tangents);
+    LaneHistory<6, B> history;
+    const RfRecording& r = run.rf;
+    const double h = run.h;
+    LaneValues<B> S_a{}, S_b{};
+    auto align = [&](Lanes<6, B>& after) {
+      LaneValues<B> discarded_a{}, discarded_b{};
+      for (std::size_t l = 0; l < B; ++l)
+        orthonormalize_tangents(after[l], discarded_a[l], discarded_b[l]);
+    };
+    auto count = [&](Lanes<6, B>& after) {
+      for (std::size_t l = 0; l < B; ++l) orthonormalize_tangents(after[l], S_a[l], S_b[l]);
+    };
+    with_lane_stepper(run.method, model, history, [&](const auto& step) {
+      step.start(0.0, y, h, run.start_depth);
+      if (run.bookkeeping == Bookkeeping::faithful) {
+        if (r.N_tr > 0) integrate_span(step, y, 0.0, r.T_tr, h, [&](double, Lanes<6, B>& after) { align(after); });
+        integrate_span(step, y, r.T_tr, r.T_tr + r.T_rec, h,
+                       [&](double, Lanes<6, B>& after) { count(after); });
+        return;
+      }
+      for (int k = 0; k < r.N_tr; ++k) {
+        step(double(k) * h, y, h);
+        align(y);
+      }
+      for (int n = 0; n < r.N_rec; ++n) {
+        step(double(r.N_tr + n) * h, y, h);
+        count(y);
+      }
+    });
+    // Faithful: divided by the span T_rec, not by the time integrated.
+    const double span = run.bookkeeping == Bookkeeping::faithful ? r.T_rec : double(r.N_rec) * h;
+    for (std::size_t l = 0; l < B; ++l)
+      emit(LyapunovPoint{batch.points[l].sweep, batch.points[l].I0, S_a[l] / span, S_b[l] / span});
+  }
+};
+
+}  // namespace
+
+void bifurcation(const NormalizedParams& junction, const SampledSweepSettings& run,
+                 SweepSink<BifurcationSample>& sink) {
+  const std::size_t samples_per_point = std::size_t(run.rf.N_rec / run.rf.M) + 2;
+  const bool streaming = samples_per_point > most_held_samples;
+  SweepSequence<BifurcationSample> sequence(sink, sweep_count(run.plan));
+  BatchMaker batches(PlanWalk(run.plan, run.bookkeeping), streaming ? 1 : max_lanes, nullptr);
+  BifurcationPoints compute{junction, run, samples_per_point};
+  run_in_order<PointBatch, BifurcationSample>(
+      streaming ? 1 : run.threads, held_batch_window(samples_per_point, run.threads),
+      [&] { return batches.next(); },
+      [&](const PointBatch& batch, Emitter<BifurcationSample>& emit) {
+        compute_batch<BifurcationSample>(compute, batch, emit);
+      },
+      [&](const BifurcationSample& s) { sequence.point(s); });
+  sequence.finish();
+}
+
+void lyapunov(const NormalizedParams& junction, const SampledSweepSettings& run,
+              SweepSink<LyapunovPoint>& sink) {
+  SweepSequence<LyapunovPoint> sequence(sink, sweep_count(run.plan));
+  run_point_batches<LyapunovPoint>(PlanWalk(run.plan, run.bookkeeping), max_lanes, nullptr,
+                                   run.threads, LyapunovPoints{junction, run},
+                                   [&](const LyapunovPoint& p) { sequence.point(p); });
+  sequence.finish();
+}
+
+}  // namespace jj
