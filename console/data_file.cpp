@@ -2,42 +2,250 @@
 
 #include "dialogue.hpp"
 
+#include <fcntl.h>
+#include <limits.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <cstdarg>
+#include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace jj {
+namespace {
 
-DataFile::DataFile(const std::string& path) : path_(path), file_(std::fopen(path.c_str(), "w")) {
-  if (!file_)
-    throw RunStopped("cannot create output file \"" + path + "\": " + std::strerror(errno));
+// Whole lines reach the file at least this often during a long trace...
+constexpr auto flush_interval = std::chrono::seconds(1);
+// ...the clock being read only every so many writes (a line each, usually).
+constexpr unsigned writes_between_clock_reads = 256;
+// Past this many bytes pending, the whole lines among them are written.
+constexpr std::size_t largest_pending = 1 << 16;
+
+// What the signal handler needs of the file being written, set before any
+// signal can find it and read with async-signal-safe calls only: the
+// handler may run on any thread, while the main thread writes.
+struct Interrupted {
+  std::atomic<bool> active{false};
+  std::atomic<int> fd{-1};
+  std::atomic<long long> written{0};
+  char temporary[PATH_MAX + 32] = {};
+  char report[2 * PATH_MAX + 256] = {};
+  std::size_t report_length = 0;
+};
+Interrupted interrupted;
+static_assert(std::atomic<long long>::is_always_lock_free);
+
+// Cuts a line that a write on another thread may have left half done, keeps
+// the whole lines under their name, told on standard error (or removes a
+// file that holds none), then dies of the signal as it would have.
+extern "C" void keep_partial_file(int signal) {
+  if (interrupted.active.load()) {
+    const long long written = interrupted.written.load();
+    if (written == 0) {
+      ::unlink(interrupted.temporary);
+    } else {
+      [[maybe_unused]] const int truncated = ::ftruncate(interrupted.fd.load(), written);
+      [[maybe_unused]] const ssize_t said =
+          ::write(STDERR_FILENO, interrupted.report, interrupted.report_length);
+    }
+  }
+  ::signal(signal, SIG_DFL);
+  ::raise(signal);
+}
+
+// Signals ignored by whoever started the run (nohup) stay ignored.
+void catch_interruptions() {
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+    struct sigaction previous {};
+    if (::sigaction(signal, nullptr, &previous) != 0 || previous.sa_handler == SIG_IGN) continue;
+    struct sigaction action {};
+    action.sa_handler = keep_partial_file;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(signal, &action, nullptr);
+  }
+}
+
+std::string folder_of(const std::string& path) {
+  const auto slash = path.rfind('/');
+  return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The file a name stands for: symbolic links followed (the file they point
+// to is replaced, never the link), even to a file not yet there.
+std::string followed(std::string path) {
+  for (int depth = 0; depth < 40; ++depth) {
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return path;
+    std::vector<char> target(PATH_MAX + 1);
+    const ssize_t length = ::readlink(path.c_str(), target.data(), PATH_MAX);
+    if (length < 0) return path;
+    const std::string link(target.data(), std::size_t(length));
+    path = link.front() == '/' ? link : folder_of(path) + "/" + link;
+  }
+  return path;
+}
+
+[[noreturn]] void cannot_create(const std::string& path, int error) {
+  throw RunStopped("cannot create output file \"" + path + "\": " + std::strerror(error));
+}
+
+}  // namespace
+
+DataFile::DataFile(const std::string& path)
+    : path_(path), target_(followed(path)), last_flush_(std::chrono::steady_clock::now()) {
+  struct stat status {};
+  const bool exists = ::stat(target_.c_str(), &status) == 0;
+  if (exists && !S_ISREG(status.st_mode)) {
+    fd_ = ::open(target_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    if (fd_ < 0) cannot_create(path_, errno);
+    return;
+  }
+  // A file that may not be written is not replaced either.
+  if (exists && ::access(target_.c_str(), W_OK) != 0) cannot_create(path_, errno);
+  // The name of the temporary file, shortened to fit where the named file's
+  // own name would just fit.
+  constexpr std::size_t suffix_length = std::char_traits<char>::length(".XXXXXX.partial");
+  const std::size_t name_start = target_.rfind('/') + 1;  // 0 without a folder
+  std::string name = target_.substr(name_start);
+  if (name.size() > NAME_MAX) cannot_create(path_, ENAMETOOLONG);
+  if (name.size() + suffix_length > NAME_MAX) name.resize(NAME_MAX - suffix_length);
+  std::string temporary = target_.substr(0, name_start) + name + ".XXXXXX.partial";
+  if (temporary.size() >= sizeof interrupted.temporary) cannot_create(path_, ENAMETOOLONG);
+  fd_ = ::mkostemps(temporary.data(), int(std::strlen(".partial")), O_CLOEXEC | O_APPEND);
+  if (fd_ < 0) cannot_create(path_, errno);
+  temporary_ = temporary;
+  mode_t mode = status.st_mode & 07777;
+  if (!exists) {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    mode = 0666 & ~mask;
+  }
+  ::fchmod(fd_, mode);
+
+  std::strcpy(interrupted.temporary, temporary_.c_str());
+  const int length = std::snprintf(interrupted.report, sizeof interrupted.report,
+                                   "%s: interrupted: \"%s\" is left as it was; the lines written "
+                                   "so far are in \"%s\"\n",
+                                   program_invocation_short_name, path_.c_str(), temporary_.c_str());
+  interrupted.report_length = std::min(std::size_t(std::max(length, 0)), sizeof interrupted.report - 1);
+  interrupted.fd = fd_;
+  interrupted.written = 0;
+  interrupted.active = true;
+  catch_interruptions();
 }
 
 DataFile::~DataFile() {
-  if (file_) std::fclose(file_);
+  if (fd_ >= 0) abandon();
+}
+
+// The run failed: the named file stays as it was; the whole lines written
+// are kept (or nothing, when there are none).
+void DataFile::abandon() {
+  if (!temporary_.empty()) {
+    interrupted.active = false;
+    if (written_ == 0) {
+      ::unlink(temporary_.c_str());
+    } else {
+      [[maybe_unused]] const int truncated = ::ftruncate(fd_, written_);
+      add_to_stop_message("\"" + path_ + "\" is left as it was; the lines written so far are in \"" +
+                          temporary_ + "\"");
+    }
+  }
+  ::close(fd_);
+  fd_ = -1;
 }
 
 // The first failed write stops the run: the file can no longer be complete,
 // and a long run writing to a full disk would otherwise compute on for nothing.
 void DataFile::write(const char* format, ...) {
-  std::va_list args;
+  std::va_list args, measure;
   va_start(args, format);
-  const int written = std::vfprintf(file_, format, args);
-  const int error = errno;
+  va_copy(measure, args);
+  char line[256];
+  const int length = std::vsnprintf(line, sizeof line, format, measure);
+  va_end(measure);
+  if (length < 0) {
+    va_end(args);
+    stop_on_write_error(errno);
+  }
+  if (std::size_t(length) < sizeof line) {
+    pending_.append(line, std::size_t(length));
+  } else {
+    const std::size_t start = pending_.size();
+    pending_.resize(start + std::size_t(length) + 1);
+    std::vsnprintf(pending_.data() + start, std::size_t(length) + 1, format, args);
+    pending_.resize(start + std::size_t(length));
+  }
   va_end(args);
-  if (written < 0) stop_on_write_error(error);
+  refuse_non_finite(pending_.size() - std::size_t(length));
+  if (pending_.size() > largest_pending) {
+    write_whole_lines();
+  } else if (++writes_since_clock_ >= writes_between_clock_reads) {
+    writes_since_clock_ = 0;
+    if (std::chrono::steady_clock::now() - last_flush_ >= flush_interval) write_whole_lines();
+  }
 }
 
-void DataFile::check_written() {
-  const int error = std::fflush(file_) != 0 ? errno : 0;
-  if (error != 0 || std::ferror(file_)) stop_on_write_error(error);
+// A data line holds numbers only, so a letter other than the exponent's is
+// a nan or an inf: the integration has diverged (a mesh length too long for
+// a small BetaC, currents far beyond Ic), and nothing after it means anything.
+void DataFile::refuse_non_finite(std::size_t from) {
+  bool line_start = from == 0 || pending_[from - 1] == '\n';
+  bool comment = false;
+  for (std::size_t at = from; at < pending_.size(); ++at) {
+    const char c = pending_[at];
+    if (line_start) comment = c == '#';
+    line_start = c == '\n';
+    if (comment || !std::isalpha(static_cast<unsigned char>(c)) || c == 'e' || c == 'E') continue;
+    pending_.resize(pending_.rfind('\n', at) == std::string::npos ? 0 : pending_.rfind('\n', at) + 1);
+    throw RunStopped("the integration diverged: a value to be written is not a finite number; "
+                     "a shorter mesh length h, or smaller currents, keep it finite");
+  }
+}
+
+void DataFile::check_written() { write_whole_lines(); }
+
+void DataFile::write_whole_lines() {
+  const auto end = pending_.rfind('\n');
+  if (end != std::string::npos) write_out(end + 1);
+  last_flush_ = std::chrono::steady_clock::now();
+}
+
+// Writes the first `length` bytes pending, which end a line.
+void DataFile::write_out(std::size_t length) {
+  std::size_t done = 0;
+  while (done < length) {
+    const ssize_t count = ::write(fd_, pending_.data() + done, length - done);
+    if (count < 0 && errno == EINTR) continue;
+    if (count < 0) stop_on_write_error(errno);
+    if (count == 0) stop_on_write_error(0);
+    done += std::size_t(count);
+  }
+  pending_.erase(0, length);
+  written_ += (long long)length;
+  interrupted.written = written_;
 }
 
 void DataFile::close() {
-  check_written();
-  std::FILE* file = file_;
-  file_ = nullptr;
-  if (std::fclose(file) != 0) stop_on_write_error(errno);
+  if (!pending_.empty()) write_out(pending_.size());
+  if (!temporary_.empty()) {
+    if (::fsync(fd_) != 0) stop_on_write_error(errno);
+    interrupted.active = false;
+    if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
+      const int error = errno;
+      interrupted.active = true;
+      throw RunStopped("cannot replace output file \"" + path_ + "\": " + std::strerror(error));
+    }
+  }
+  const int fd = fd_;
+  fd_ = -1;
+  if (::close(fd) != 0) stop_on_write_error(errno);
 }
 
 void DataFile::stop_on_write_error(int error) {

@@ -1,5 +1,7 @@
 #include "dialogue.hpp"
 
+#include "program_help.hpp"
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -43,6 +45,17 @@ std::optional<int> parse_int(const std::string& word) {
   return int(value);
 }
 
+// At a terminal, an answer written with a decimal comma (0,8) is asked again
+// with the same number written with a point.
+template <class T, class Parse>
+std::string decimal_comma_hint(const std::string& word, Parse parse) {
+  if (std::count(word.begin(), word.end(), ',') != 1) return {};
+  std::string with_point = word;
+  std::replace(with_point.begin(), with_point.end(), ',', '.');
+  if (!parse(with_point)) return {};
+  return " (the decimal separator is a point: " + with_point + ")";
+}
+
 }  // namespace
 
 Dialogue::Dialogue(std::FILE* in, std::FILE* out, bool interactive)
@@ -74,9 +87,16 @@ std::string Dialogue::question(const char* prompt) const {
 std::string Dialogue::read_word(const char* prompt) {
   std::fputs(prompt, out_);
   std::fflush(out_);
+  // No answer begins with '#': it starts a comment to the end of its line,
+  // so that an answers file can say what each answer means.
   int c;
-  do c = std::getc(in_);
-  while (c != EOF && std::isspace(c));
+  for (;;) {
+    do c = std::getc(in_);
+    while (c != EOF && std::isspace(c));
+    if (c != '#') break;
+    do c = std::getc(in_);
+    while (c != EOF && c != '\n');
+  }
   if (c == EOF) throw RunStopped("end of input before the answer to " + question(prompt));
   std::string word;
   for (; c != EOF && !std::isspace(c); c = std::getc(in_)) {
@@ -99,9 +119,14 @@ T Dialogue::ask(const char* prompt, Parse parse, const AnswerCheck<T>& check) {
   for (;;) {
     const std::string word = read_word(prompt);
     const std::optional<T> value = parse(word);
-    if (!value)
-      throw RunStopped("unreadable answer \"" + word + "\" to " + question(prompt) + ": " +
-                       (std::is_same_v<T, int> ? "an integer" : "a number") + " is expected");
+    if (!value) {
+      const std::string message = "unreadable answer \"" + word + "\" to " + question(prompt) +
+                                  ": " + (std::is_same_v<T, int> ? "an integer" : "a number") +
+                                  " is expected";
+      if (!interactive_) throw RunStopped(message);
+      report(message + decimal_comma_hint<T>(word, parse));
+      continue;
+    }
     const std::string refusal = check ? check(*value) : std::string();
     if (refusal.empty()) return *value;
     const std::string message =
@@ -142,8 +167,19 @@ void report(const std::string& message) {
   std::fprintf(stderr, "%s: %s\n", program_name().c_str(), message.c_str());
 }
 
+namespace {
+// What the run's stop message must also tell, set while the run unwinds.
+std::string& stop_note() {
+  static std::string note;
+  return note;
+}
+}  // namespace
+
+void add_to_stop_message(const std::string& note) { stop_note() = note; }
+
 int run_program(const char* program, const std::function<void()>& body) {
   program_name() = program;
+  stop_note().clear();
   std::string failure;
   try {
     body();
@@ -153,8 +189,31 @@ int run_program(const char* program, const std::function<void()>& body) {
     failure = stop.what();
   }
   if (failure.empty()) return EXIT_SUCCESS;
+  if (!stop_note().empty()) failure += "; " + stop_note();
   report(failure);
   return EXIT_FAILURE;
+}
+
+}  // namespace jj
+
+namespace jj {
+
+int run_program(const char* program, int argc, char** argv, const std::function<void()>& body) {
+  if (argc > 1) {
+    const std::string option = argv[1];
+    if (argc == 2 && (option == "--help" || option == "-h")) {
+      std::fputs(program_help(program).c_str(), stdout);
+      return std::fflush(stdout) == 0 ? EXIT_SUCCESS : EXIT_FAILURE;
+    }
+    if (argc == 2 && option == "--version") {
+      std::printf("%s %s\n", program, suite_version);
+      return std::fflush(stdout) == 0 ? EXIT_SUCCESS : EXIT_FAILURE;
+    }
+    std::fprintf(stderr, "%s: unknown option \"%s\": the answers are asked on the console or read from standard input; try %s --help\n",
+                 program, option.c_str(), program);
+    return 2;
+  }
+  return run_program(program, body);
 }
 
 }  // namespace jj

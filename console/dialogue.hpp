@@ -1,11 +1,13 @@
 // The console dialogue: prompts on standard output, answers read from
 // standard input as whitespace-delimited words.
 //
-// Every valid answer is taken as typed. An answer that cannot be read as the
-// asked type, or the end of input, stops the run. An answer that can be read
-// but would make the run meaningless (a loop that never ends, a division by
-// zero, a menu entry that does not exist) is refused with a message naming
-// the accepted values: asked again at a terminal, a stop otherwise.
+// Every valid answer is taken as typed; a word that begins with '#' starts a
+// comment to the end of its line. An answer that cannot be read as the asked
+// type, or that can be read but would make the run meaningless (a loop that
+// never ends, a division by zero, a menu entry that does not exist), is
+// refused with a message naming the accepted values: asked again at a
+// terminal (with a hint for a decimal comma), a stop otherwise. The end of
+// input stops the run.
 #pragma once
 
 #include <cstdio>
@@ -60,5 +62,14 @@ void report(const std::string& message);
 // any other error becomes a message "<program>: <reason>" on standard error
 // and exit status 1.
 int run_program(const char* program, const std::function<void()>& body);
+
+// The same for a program's main: `--help` (or `-h`) prints what the program
+// computes and its answers, `--version` the version, both with exit status 0;
+// any other argument is an error (exit status 2).
+int run_program(const char* program, int argc, char** argv, const std::function<void()>& body);
+
+// Something the stop message of the run must also say (where the lines of an
+// abandoned data file were kept), appended to it behind "; ".
+void add_to_stop_message(const std::string& note);
 
 }  // namespace jj

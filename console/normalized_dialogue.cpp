@@ -2,19 +2,31 @@
 
 #include "time_loop.hpp"
 
+#include <cmath>
+
 namespace jj {
 
 void ask_junction_and_bias(Dialogue& dialogue, NormalizedParams& params,
                            const AnswerCheck<double>& omega1_check) {
   dialogue.say("-- Parametri giunzione Josephson --\n");
+  // A negative BetaC turns the damping into a drive: the voltage grows
+  // without bound.
   params.BetaC = dialogue.ask_double("BetaC ? ", [](double BetaC) -> std::string {
-    return BetaC != 0 ? "" : "any non-zero BetaC (the voltage equation divides by it)";
+    return BetaC > 0 && std::isfinite(BetaC)
+               ? ""
+               : "a positive, finite BetaC (the voltage equation divides by it, and a negative "
+                 "one makes the damping a drive)";
   });
   dialogue.say("-- Parametri polarizzazione --\n");
   dialogue.say("1 == 1 pulsazione caratteristica di Josephson\n");
-  params.Omega1 = dialogue.ask_double("Omega1 ? ", omega1_check);
+  params.Omega1 = dialogue.ask_double("Omega1 ? ", [&omega1_check](double Omega1) -> std::string {
+    const std::string refusal = omega1_check ? omega1_check(Omega1) : "";
+    return !refusal.empty() || std::isfinite(Omega1) ? refusal : "a finite Omega1";
+  });
   dialogue.say("%s", ic_unit_line);
-  params.I1 = dialogue.ask_double("I1 ?");
+  params.I1 = dialogue.ask_double("I1 ?", [](double I1) -> std::string {
+    return std::isfinite(I1) ? "" : "a finite rf amplitude I1";
+  });
 }
 
 double ask_mesh_length(Dialogue& dialogue, const AnswerCheck<double>& program_check) {

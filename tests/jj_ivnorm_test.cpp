@@ -103,7 +103,13 @@ TEST_P(IvnormRefusal, StopsWithAMessageNamingTheAcceptedValues) {
 INSTANTIATE_TEST_SUITE_P(
     UnsoundAnswers, IvnormRefusal,
     ::testing::Values(
-        Refusal{"BetaC = 0", with(1, "0"), "any non-zero BetaC"},
+        Refusal{"BetaC = 0", with(1, "0"), "a positive, finite BetaC"},
+        Refusal{"BetaC negative", with(1, "-3"), "a positive, finite BetaC"},
+        Refusal{"BetaC = inf", with(1, "inf"), "a positive, finite BetaC"},
+        Refusal{"BetaC = nan", with(1, "nan"), "a positive, finite BetaC"},
+        Refusal{"Omega1 = nan", with(2, "nan"), "a finite Omega1"},
+        Refusal{"I1 infinite", with(3, "-inf"), "a finite rf amplitude I1"},
+        Refusal{"diverging integration", with(1, "1e-300"), "the integration diverged"},
         Refusal{"h = 0", with(4, "0"), "a positive, finite mesh length"},
         Refusal{"h negative", with(4, "-0.1"), "a positive, finite mesh length"},
         Refusal{"h = nan", with(4, "nan"), "a positive, finite mesh length"},

@@ -220,7 +220,7 @@ wait "$holder" 2>/dev/null
 status=$?
 check "scan with a refused value exits with status 1 (got $status)" test "$status" -eq 1
 check "failure names the answers file: $(cat err)" grep -q 'answers: answers/0.txt' err
-check "failure quotes the program's error" grep -q 'refused: any non-zero BetaC' err
+check "failure quotes the program's error" grep -q 'refused: a positive, finite BetaC' err
 check "no data file of the refused value" test ! -e refused/runs/0.dat
 check "table lists the missing value" grep -q '^# Missing BetaC = 0: failed, exit status 1: jj_ivnorm: answer "0" to "BetaC ?" refused' refused/scan.dat
 check "no data line of the refused value" test -z "$(grep -v '^#' refused/scan.dat | awk '$1 == 0')"

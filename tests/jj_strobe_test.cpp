@@ -253,7 +253,7 @@ TEST_P(StrobeRefusal, StopsWithAMessageNamingTheAcceptedValues) {
 INSTANTIATE_TEST_SUITE_P(
     UnsoundAnswers, StrobeRefusal,
     ::testing::Values(
-        Refusal{"BetaC = 0", with(1, "0"), "any non-zero BetaC"},
+        Refusal{"BetaC = 0", with(1, "0"), "a positive, finite BetaC"},
         Refusal{"Omega1 = 0", with(2, "0"), "a positive, finite Omega1"},
         Refusal{"Omega1 negative", with(2, "-1"), "a positive, finite Omega1"},
         Refusal{"Omega1 infinite", with(2, "inf"), "a positive, finite Omega1"},

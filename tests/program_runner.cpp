@@ -2,6 +2,8 @@
 
 #include <sys/wait.h>
 
+#include <csignal>
+
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
@@ -70,9 +72,16 @@ std::string mask_clock(const std::string& text) {
 
 namespace {
 
+// A shell word that quotes `text`.
+std::string quoted(const std::string& text) {
+  std::string word = "'";
+  for (const char c : text) word += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return word + "'";
+}
+
 ProgramRun run_in_scratch(const std::string& environment, const std::string& program,
                           const std::string& answers, const std::string& data_file,
-                          int seconds) {
+                          const RunOptions& options) {
   const fs::path scratch = fs::temp_directory_path() /
                            ("jj_test_" + std::to_string(::getpid()) + "_" +
                             std::to_string(std::rand()));
@@ -80,17 +89,34 @@ ProgramRun run_in_scratch(const std::string& environment, const std::string& pro
   {
     std::ofstream(scratch / "answers.txt", std::ios::binary) << answers;
   }
-  const std::string command = "cd '" + scratch.string() + "' && " + environment +
-                              " timeout -s KILL " +
-                              std::to_string(seconds) + " '" + JJ_PROGRAM_DIR + "/" + program +
-                              "' < answers.txt > console.txt 2> errors.txt";
-  const int raw = std::system(command.c_str());
+  std::string invocation = quoted(std::string(JJ_PROGRAM_DIR) + "/" + program);
+  for (const std::string& argument : options.arguments) invocation += " " + quoted(argument);
+  // timeout's --preserve-status gives the program's own status, 128 + n
+  // when signal n stopped it.
+  const std::string signal = options.signal != 0 ? std::to_string(options.signal) : "KILL";
+  std::string input = "< answers.txt";
+  if (options.input_stays_open)
+    input = "< <(cat answers.txt; sleep " + std::to_string(int(options.seconds) + 2) + ")";
+  const std::string command =
+      "cd '" + scratch.string() + "' && " +
+      (options.prepare.empty() ? "" : "{ " + options.prepare + "; } && ") + environment +
+      " timeout --preserve-status -s " + signal + " " + std::to_string(options.seconds) + " " +
+      invocation + " " + input + " > console.txt 2> errors.txt";
+  const int raw = std::system(("bash -c " + quoted(command)).c_str());
   ProgramRun run;
-  run.status = WIFEXITED(raw) && WEXITSTATUS(raw) != 137 ? WEXITSTATUS(raw) : -1;
+  run.status = WIFEXITED(raw) && !(options.signal == 0 && WEXITSTATUS(raw) == 128 + SIGKILL)
+                   ? WEXITSTATUS(raw)
+                   : -1;
   run.console = mask_clock(read_text((scratch / "console.txt").string()));
   run.errors = read_text((scratch / "errors.txt").string());
   if (!data_file.empty() && fs::exists(scratch / data_file))
     run.file = mask_clock(read_text((scratch / data_file).string()));
+  for (const auto& entry : fs::directory_iterator(scratch)) {
+    const std::string name = entry.path().filename().string();
+    if (name == "answers.txt" || name == "console.txt" || name == "errors.txt") continue;
+    run.folder[name] = entry.is_symlink() ? "-> " + fs::read_symlink(entry.path()).string()
+                                          : read_text(entry.path().string());
+  }
   fs::remove_all(scratch);
   return run;
 }
@@ -99,7 +125,14 @@ ProgramRun run_in_scratch(const std::string& environment, const std::string& pro
 
 ProgramRun run_program(const std::string& program, const std::string& answers,
                        const std::string& data_file, int seconds) {
-  return run_in_scratch("", program, answers, data_file, seconds);
+  RunOptions options;
+  options.seconds = seconds;
+  return run_in_scratch("", program, answers, data_file, options);
+}
+
+ProgramRun run_program(const std::string& program, const std::string& answers,
+                       const std::string& data_file, const RunOptions& options) {
+  return run_in_scratch("", program, answers, data_file, options);
 }
 
 // A sanitizer runtime must otherwise come first among the loaded libraries.
@@ -108,7 +141,7 @@ ProgramRun run_program_at_clock(const std::string& program, const std::string& a
   const std::string environment =
       "JJ_FIXED_CLOCK=" + std::to_string(fixed_clock) + " LD_PRELOAD='" +
       JJ_FIXED_CLOCK_LIBRARY + "' ASAN_OPTIONS=\"verify_asan_link_order=0:${ASAN_OPTIONS}\"";
-  return run_in_scratch(environment, program, answers, data_file, 60);
+  return run_in_scratch(environment, program, answers, data_file, RunOptions{});
 }
 
 }  // namespace jj::test

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -14,8 +15,23 @@ namespace jj::test {
 struct ProgramRun {
   std::string console;  // standard output, clock stamps masked
   std::string errors;   // standard error
-  int status = -1;      // exit status; -1 when killed or timed out
+  int status = -1;      // exit status (128 + n when stopped by signal n); -1 when killed or timed out
   std::string file;     // the data file, clock stamps masked ("" when absent)
+  // Every entry the run left in its folder but the runner's own files
+  // (answers.txt, console.txt, errors.txt): a file's name and contents as
+  // written, a symbolic link's name and "-> target".
+  std::map<std::string, std::string> folder;
+};
+
+// How a run is set up and ended, beyond its answers.
+struct RunOptions {
+  std::vector<std::string> arguments;  // after the program's name
+  std::string prepare;                 // shell commands run in the scratch folder first
+  int signal = 0;                      // sent after `seconds`; 0: SIGKILL, the run timed out
+  double seconds = 60;
+  // The answers come through a pipe that stays open: a run that wants more
+  // waits, as at a terminal, instead of meeting the end of input.
+  bool input_stays_open = false;
 };
 
 // Runs build/<program> in a fresh scratch folder with `answers` on standard
@@ -23,6 +39,9 @@ struct ProgramRun {
 // killed after `seconds`.
 ProgramRun run_program(const std::string& program, const std::string& answers,
                 const std::string& data_file = "", int seconds = 60);
+
+ProgramRun run_program(const std::string& program, const std::string& answers,
+                       const std::string& data_file, const RunOptions& options);
 
 // The calendar second at which run_program_at_clock stops the clock. The
 // transcriptions in tests/reference draw their random starts from the same

@@ -36,8 +36,8 @@ void consume(const JunctionState& y) { asm volatile("" : : "g"(y[0]), "g"(y[1]) 
 
 }  // namespace
 
-int main() {
-  return run_program("jj_bench", [] {
+int main(int argc, char** argv) {
+  return run_program("jj_bench", argc, argv, [] {
     Dialogue dialogue;
     const double h = ask_mesh_length(dialogue);
     const IntegrationMethod method = ask_method(dialogue, menu);

@@ -136,8 +136,8 @@ class PointLines final : public SweepSink<IvPoint> {
 
 }  // namespace
 
-int main() {
-  return run_program("jj_iv", [] {
+int main(int argc, char** argv) {
+  return run_program("jj_iv", argc, argv, [] {
     Dialogue dialogue;
     DataFile file(dialogue.ask_word("Nome file su cui scrivere caratteristica <I> vs <V> ? "));
     Settings s = ask_settings(dialogue);

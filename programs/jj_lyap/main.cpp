@@ -81,8 +81,8 @@ class PointLines final : public SweepSink<LyapunovPoint> {
 
 }  // namespace
 
-int main() {
-  return run_program("jj_lyap", [] {
+int main(int argc, char** argv) {
+  return run_program("jj_lyap", argc, argv, [] {
     Dialogue dialogue;
     DataFile file(dialogue.ask_word("Nome file su cui scrivere spettro di Lyapunov ? "));
     Settings s = ask_settings(dialogue);

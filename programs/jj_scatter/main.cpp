@@ -78,8 +78,8 @@ class SampleLines final : public SweepSink<BifurcationSample> {
 
 }  // namespace
 
-int main() {
-  return run_program("jj_scatter", [] {
+int main(int argc, char** argv) {
+  return run_program("jj_scatter", argc, argv, [] {
     Dialogue dialogue;
     DataFile file(dialogue.ask_word("Nome file su cui scrivere caratteristica <I> vs V_scatter ? "));
     Settings s = ask_settings(dialogue);

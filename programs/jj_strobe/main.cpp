@@ -101,8 +101,8 @@ class SampleLines final : public TrajectorySink<StrobeSample> {
 
 }  // namespace
 
-int main() {
-  return run_program("jj_strobe", [] {
+int main(int argc, char** argv) {
+  return run_program("jj_strobe", argc, argv, [] {
     Dialogue dialogue;
     DataFile file(dialogue.ask_word("Nome file su cui scrivere traiettoria phi e v ? "));
     const Settings s = ask_settings(dialogue);

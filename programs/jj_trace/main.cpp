@@ -196,8 +196,8 @@ class TraceLines final : public TrajectorySink<TraceSample> {
 
 }  // namespace
 
-int main() {
-  return run_program("jj_trace", [] {
+int main(int argc, char** argv) {
+  return run_program("jj_trace", argc, argv, [] {
     Dialogue dialogue;
     DataFile file(dialogue.ask_word("Nome file su cui scrivere traiettoria del sistema ? "));
     const Settings s = ask_settings(dialogue);
