@@ -90,11 +90,8 @@ check "series: one row per value" test "$("$plot" --series two/scan.dat | cut -f
 
 # Processes working in the scan folder (GNU parallel, the jobs, the programs).
 alive_in() {
-  local process folder
-  for process in /proc/[0-9]*; do
-    folder=$(readlink "$process/cwd" 2>/dev/null) || continue
-    [[ $folder == "$scratch/$1" || $folder == "$scratch/$1/"* ]] && echo "${process#/proc/}"
-  done
+  find /proc/[0-9]*/cwd -maxdepth 0 \( -lname "$scratch/$1" -o -lname "$scratch/$1/*" \) \
+    -printf '%h\n' 2>/dev/null | sed 's|^/proc/||'
 }
 
 # --- Killed half way: a wrapper counts every run of the program and keeps
@@ -127,28 +124,24 @@ done
   kill -KILL -- -"$leader"
   wait "$leader"
 } 2>/dev/null
+unfinished=$(under_way)
 finished=$(find killed/runs -name '*.dat' -printf '%f\n' | sed 's/\.dat$//' | sort)
 count=$(grep -c . <<<"$finished")
 check "the kill came half way ($count of 6 runs finished)" test "$count" -ge 2 -a "$count" -lt 6
-unfinished=$(under_way)
-check "the kill stopped runs under way" test -n "$unfinished"
-counted=0
-for value in $unfinished; do
-  [[ -e killed/runs/$value.dat ]] && counted=1
-done
-check "no run killed under way left a data file" test "$counted" -eq 0
-complete=1
-for value in $finished; do
-  [[ $(grep -vc '^#' "killed/runs/$value.dat") -eq 5 ]] || complete=0
-done
-check "every finished run is complete" test "$complete" -eq 1
-check "nothing else among the runs" test -z "$(find killed/runs -mindepth 1 ! -name '*.dat')"
+check "the kill came while runs were under way" test -n "$unfinished"
 # SIGKILL reaches neither GNU parallel's jobs (each in its own process group)
-# nor the runs: the scan is resumed once they have ended.
+# nor their programs: the runs under way end on their own, and only a
+# complete data file reaches runs/.
 for _ in $(seq 250); do
   [[ -z $(alive_in killed) ]] && break
   sleep 0.02
 done
+complete=1
+for file in killed/runs/*.dat; do
+  [[ $(grep -vc '^#' "$file") -eq 5 ]] || complete=0
+done
+check "every data file among the runs is complete" test "$complete" -eq 1
+check "nothing else among the runs" test -z "$(find killed/runs -mindepth 1 ! -name '*.dat')"
 finished=$(find killed/runs -name '*.dat' -printf '%f\n' | sed 's/\.dat$//' | sort)
 "$scan" -d killed -j 2 counting/jj_ivnorm tiny.txt 0:0.25:1.25 >out 2>err
 status=$?
