@@ -92,7 +92,7 @@ std::string followed(std::string path) {
 }
 
 [[noreturn]] void cannot_create(const std::string& path, int error) {
-  throw RunStopped("cannot create output file \"" + path + "\": " + std::strerror(error));
+  throw RunStopped("impossibile creare il file di output \"" + path + "\": " + std::strerror(error));
 }
 
 }  // namespace
@@ -130,8 +130,8 @@ DataFile::DataFile(const std::string& path)
 
   std::strcpy(interrupted.temporary, temporary_.c_str());
   const int length = std::snprintf(interrupted.report, sizeof interrupted.report,
-                                   "%s: interrupted: \"%s\" is left as it was; the lines written "
-                                   "so far are in \"%s\"\n",
+                                   "%s: interrotto: \"%s\" e' rimasto com'era; le righe scritte "
+                                   "finora sono in \"%s\"\n",
                                    program_invocation_short_name, path_.c_str(), temporary_.c_str());
   interrupted.report_length = std::min(std::size_t(std::max(length, 0)), sizeof interrupted.report - 1);
   interrupted.fd = fd_;
@@ -153,7 +153,7 @@ void DataFile::abandon() {
       ::unlink(temporary_.c_str());
     } else {
       [[maybe_unused]] const int truncated = ::ftruncate(fd_, written_);
-      add_to_stop_message("\"" + path_ + "\" is left as it was; the lines written so far are in \"" +
+      add_to_stop_message("\"" + path_ + "\" e' rimasto com'era; le righe scritte finora sono in \"" +
                           temporary_ + "\"");
     }
   }
@@ -204,8 +204,8 @@ void DataFile::refuse_non_finite(std::size_t from) {
     line_start = c == '\n';
     if (comment || !std::isalpha(static_cast<unsigned char>(c)) || c == 'e' || c == 'E') continue;
     pending_.resize(pending_.rfind('\n', at) == std::string::npos ? 0 : pending_.rfind('\n', at) + 1);
-    throw RunStopped("the integration diverged: a value to be written is not a finite number; "
-                     "a shorter mesh length h, or smaller currents, keep it finite");
+    throw RunStopped("l'integrazione diverge: un valore da scrivere non e' un numero finito; "
+                     "una lunghezza di mesh h piu' corta, o correnti piu' piccole, lo tengono finito");
   }
 }
 
@@ -240,7 +240,7 @@ void DataFile::close() {
     if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
       const int error = errno;
       interrupted.active = true;
-      throw RunStopped("cannot replace output file \"" + path_ + "\": " + std::strerror(error));
+      throw RunStopped("impossibile sostituire il file di output \"" + path_ + "\": " + std::strerror(error));
     }
   }
   const int fd = fd_;
@@ -249,8 +249,8 @@ void DataFile::close() {
 }
 
 void DataFile::stop_on_write_error(int error) {
-  throw RunStopped("writing output file \"" + path_ + "\" failed: " +
-                   (error != 0 ? std::strerror(error) : "write error"));
+  throw RunStopped("scrittura del file di output \"" + path_ + "\" fallita: " +
+                   (error != 0 ? std::strerror(error) : "errore di scrittura"));
 }
 
 }  // namespace jj

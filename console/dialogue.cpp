@@ -53,7 +53,7 @@ std::string decimal_comma_hint(const std::string& word, Parse parse) {
   std::string with_point = word;
   std::replace(with_point.begin(), with_point.end(), ',', '.');
   if (!parse(with_point)) return {};
-  return " (the decimal separator is a point: " + with_point + ")";
+  return " (il separatore decimale e' il punto: " + with_point + ")";
 }
 
 }  // namespace
@@ -97,16 +97,16 @@ std::string Dialogue::read_word(const char* prompt) {
     do c = std::getc(in_);
     while (c != EOF && c != '\n');
   }
-  if (c == EOF) throw RunStopped("end of input before the answer to " + question(prompt));
+  if (c == EOF) throw RunStopped("fine dell'input prima della risposta a " + question(prompt));
   std::string word;
   for (; c != EOF && !std::isspace(c); c = std::getc(in_)) {
     if (word.size() == longest_answer)
-      throw RunStopped("unreadable answer to " + question(prompt) + ": longer than " +
-                       std::to_string(longest_answer) + " characters");
+      throw RunStopped("risposta a " + question(prompt) + " illeggibile: piu' lunga di " +
+                       std::to_string(longest_answer) + " caratteri");
     // A C string would end at the NUL: the number or the file name read
     // would be only the part before it.
     if (c == '\0')
-      throw RunStopped("unreadable answer to " + question(prompt) + ": it contains a NUL byte");
+      throw RunStopped("risposta a " + question(prompt) + " illeggibile: contiene un byte NUL");
     word.push_back(char(c));
   }
   return word;
@@ -120,9 +120,9 @@ T Dialogue::ask(const char* prompt, Parse parse, const AnswerCheck<T>& check) {
     const std::string word = read_word(prompt);
     const std::optional<T> value = parse(word);
     if (!value) {
-      const std::string message = "unreadable answer \"" + word + "\" to " + question(prompt) +
-                                  ": " + (std::is_same_v<T, int> ? "an integer" : "a number") +
-                                  " is expected";
+      const std::string message = "risposta \"" + word + "\" a " + question(prompt) +
+                                  " illeggibile: serve un numero" +
+                                  (std::is_same_v<T, int> ? " intero" : "");
       if (!interactive_) throw RunStopped(message);
       report(message + decimal_comma_hint<T>(word, parse));
       continue;
@@ -130,7 +130,7 @@ T Dialogue::ask(const char* prompt, Parse parse, const AnswerCheck<T>& check) {
     const std::string refusal = check ? check(*value) : std::string();
     if (refusal.empty()) return *value;
     const std::string message =
-        "answer \"" + word + "\" to " + question(prompt) + " refused: " + refusal;
+        "risposta \"" + word + "\" a " + question(prompt) + " rifiutata: " + refusal;
     if (!interactive_) throw RunStopped(message);
     report(message);
   }
@@ -147,9 +147,9 @@ int Dialogue::ask_int(const char* prompt, const AnswerCheck<int>& check) {
 int Dialogue::ask_choice(const char* prompt, int first, int last) {
   return ask_int(prompt, [first, last](int answer) -> std::string {
     if (answer >= first && answer <= last) return {};
-    std::string accepted = "accepted values are";
+    std::string accepted = "valori accettati:";
     for (int choice = first; choice <= last; ++choice)
-      accepted += (choice == first ? " " : choice == last ? " and " : ", ") + std::to_string(choice);
+      accepted += (choice == first ? " " : choice == last ? " e " : ", ") + std::to_string(choice);
     return accepted;
   });
 }
@@ -184,7 +184,7 @@ int run_program(const char* program, const std::function<void()>& body) {
   try {
     body();
     if (std::fflush(stdout) != 0 || std::ferror(stdout))
-      failure = std::string("writing to standard output failed: ") + std::strerror(errno);
+      failure = std::string("scrittura sullo standard output fallita: ") + std::strerror(errno);
   } catch (const std::exception& stop) {
     failure = stop.what();
   }

@@ -14,18 +14,18 @@ void ask_junction_and_bias(Dialogue& dialogue, NormalizedParams& params,
   params.BetaC = dialogue.ask_double("BetaC ? ", [](double BetaC) -> std::string {
     return BetaC > 0 && std::isfinite(BetaC)
                ? ""
-               : "a positive, finite BetaC (the voltage equation divides by it, and a negative "
-                 "one makes the damping a drive)";
+               : "un BetaC positivo e finito (l'equazione della tensione divide per BetaC, e "
+                 "uno negativo fa dello smorzamento una forzante)";
   });
   dialogue.say("-- Parametri polarizzazione --\n");
   dialogue.say("1 == 1 pulsazione caratteristica di Josephson\n");
   params.Omega1 = dialogue.ask_double("Omega1 ? ", [&omega1_check](double Omega1) -> std::string {
     const std::string refusal = omega1_check ? omega1_check(Omega1) : "";
-    return !refusal.empty() || std::isfinite(Omega1) ? refusal : "a finite Omega1";
+    return !refusal.empty() || std::isfinite(Omega1) ? refusal : "un Omega1 finito";
   });
   dialogue.say("%s", ic_unit_line);
   params.I1 = dialogue.ask_double("I1 ?", [](double I1) -> std::string {
-    return std::isfinite(I1) ? "" : "a finite rf amplitude I1";
+    return std::isfinite(I1) ? "" : "un'ampiezza rf I1 finita";
   });
 }
 

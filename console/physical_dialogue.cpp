@@ -14,7 +14,7 @@ bool positive_finite(double x) { return x > 0 && std::isfinite(x); }
 // sqrt(BetaC): each must come out a positive, finite number.
 
 std::string check_critical_current(double I_c) {
-  return positive_finite(I_c) ? "" : "a positive, finite critical current (mA)";
+  return positive_finite(I_c) ? "" : "una corrente critica (mA) positiva e finita";
 }
 
 AnswerCheck<double> check_capacitance(const PhysicalEntries& e) {
@@ -23,7 +23,7 @@ AnswerCheck<double> check_capacitance(const PhysicalEntries& e) {
     return positive_finite(C) && positive_finite(omega_p) &&
                    positive_finite(plasma_voltage(omega_p))
                ? ""
-               : "a positive, finite capacitance (pF) giving a positive, finite plasma frequency";
+               : "una capacita' (pF) positiva e finita, con una pulsazione di plasma positiva e finita";
   };
 }
 
@@ -31,14 +31,14 @@ AnswerCheck<double> check_gap_depth(const PhysicalEntries& e) {
   return [&e](double V_depth) -> std::string {
     return positive_finite(V_depth) && positive_finite(V_depth / physical_params(e).V_plasma)
                ? ""
-               : "a positive, finite width of the gap rise (mV): the continuous law divides "
-                 "by it";
+               : "una larghezza del gradino di gap (mV) positiva e finita: la legge continua "
+                 "divide per essa";
   };
 }
 
 AnswerCheck<double> check_gap_voltage(const PhysicalEntries& e) {
   return [&e](double V_gap) -> std::string {
-    return std::isfinite(V_gap / physical_params(e).V_plasma) ? "" : "a finite gap voltage (mV)";
+    return std::isfinite(V_gap / physical_params(e).V_plasma) ? "" : "una tensione di gap finita (mV)";
   };
 }
 
@@ -46,22 +46,22 @@ AnswerCheck<double> check_resistance(const PhysicalEntries& e) {
   return [&e](double R) -> std::string {
     return positive_finite(R) && positive_finite(beta_c_of(R, e.I_c, e.C))
                ? ""
-               : "a positive, finite resistance (Ohm) whose BetaC = 3.0386 Ic R^2 C is "
-                 "positive and finite";
+               : "una resistenza positiva e finita (Ohm), con BetaC = 3.0386 Ic R^2 C "
+                 "positivo e finito";
   };
 }
 
 // A current in mA, normalized to Ic.
 AnswerCheck<double> check_bias(const PhysicalEntries& e) {
   return [&e](double I) -> std::string {
-    return std::isfinite(I / e.I_c) ? "" : "a finite current (mA)";
+    return std::isfinite(I / e.I_c) ? "" : "una corrente finita (mA)";
   };
 }
 
 AnswerCheck<double> check_rf_frequency_GHz(const PhysicalEntries& e) {
   return [&e](double f) -> std::string {
     return std::isfinite(angular_frequency_of_GHz(f) / physical_params(e).omega_p) ? ""
-                                                                  : "a finite frequency (GHz)";
+                                                                  : "una frequenza finita (GHz)";
   };
 }
 
@@ -111,8 +111,8 @@ int ask_unit(Dialogue& dialogue, const char* prompt, const char* quantities,
   const int answer = dialogue.ask_int(prompt);
   if (scale(p, answer) == 0.0) {
     const std::string question(prompt, std::string(prompt).size() - 1);  // without its blank
-    report("warning: answer " + std::to_string(answer) + " to \"" + question +
-           "\" is on no menu: the " + quantities + " are printed multiplied by 0");
+    report("avviso: la risposta " + std::to_string(answer) + " a \"" + question +
+           "\" non e' nel menu: fattore di scala 0 per " + quantities);
   }
   return answer;
 }
@@ -123,10 +123,10 @@ void ask_voltage_and_current_units(Dialogue& dialogue, const PhysicalParams& p,
     dialogue.say("0 = nessuna, 1 = tensione di plasma , 2 = tensione caratteristica\n");
   else
     dialogue.say("0 = nessuna, 1 = tensione di plasma\n");
-  const int voltage = ask_unit(dialogue, "Normalizzazione tensione ? ", "voltages",
+  const int voltage = ask_unit(dialogue, "Normalizzazione tensione ? ", "le tensioni",
                                voltage_scale, p);
   dialogue.say("0 = nessuna, 1 = corrente critica\n");
-  const int current = ask_unit(dialogue, "Normalizzazione corrente ? ", "currents",
+  const int current = ask_unit(dialogue, "Normalizzazione corrente ? ", "le correnti",
                                current_scale, p);
   scales.I_norm = current_scale(p, current);
   scales.V_norm = voltage_scale(p, voltage);
@@ -185,7 +185,7 @@ OutputScales ask_output_scales_with_time(Dialogue& dialogue, const PhysicalParam
     dialogue.say("0 = nessuna, 1 = pulsazione di plasma , 2 = pulsazione caratteristica\n");
   else
     dialogue.say("0 = nessuna, 1 = pulsazione di plasma\n");
-  const int time = ask_unit(dialogue, "Normalizzazione tempo ? ", "times", time_scale, p);
+  const int time = ask_unit(dialogue, "Normalizzazione tempo ? ", "i tempi", time_scale, p);
   OutputScales scales;
   ask_voltage_and_current_units(dialogue, p, scales);
   scales.t_norm = time_scale(p, time);

@@ -39,15 +39,15 @@ std::string check_rf_frequency(double Omega1) {
   const double T_rf = rf_period(Omega1);
   return Omega1 > 0 && std::isfinite(Omega1) && T_rf > 0 && std::isfinite(T_rf)
              ? ""
-             : "a positive, finite Omega1 whose rf period 2*Pi/Omega1 is finite";
+             : "un Omega1 positivo e finito, il cui periodo rf 2*Pi/Omega1 sia finito";
 }
 
 std::string check_steps_per_rf_period(double T_rf, double h) {
   if (span_fits_int(T_rf, h) && span_to_steps(T_rf, h) >= 1) return {};
   char limits[160];
   std::snprintf(limits, sizeof limits,
-                "a mesh length giving from 1 to 2147483647 mesh steps per rf period of %g rad "
-                "(at most %g rad)",
+                "una lunghezza di mesh che dia da 1 a 2147483647 mesh step per periodo rf di "
+                "%g rad (al massimo %g rad)",
                 T_rf, 2 * T_rf);
   return limits;
 }
@@ -55,7 +55,7 @@ std::string check_steps_per_rf_period(double T_rf, double h) {
 std::string check_rf_cycles(int cycles, double T_rf, double h, double before) {
   if (cycles_fit(cycles, T_rf, h, before)) return {};
   const int most = largest_accepted([=](int count) { return cycles_fit(count, T_rf, h, before); });
-  return "a number of rf cycles from 0 to " + std::to_string(most);
+  return "un numero di cicli rf da 0 a " + std::to_string(most);
 }
 
 RfRecording rf_recording(int C_tr, int C_rec, double T_rf, double h) {

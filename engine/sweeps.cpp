@@ -57,12 +57,12 @@ double expected_points(const SweepPlan& plan, int passes) {
 }
 
 std::string check_current(double I) {
-  return std::isfinite(I) ? "" : "a finite current";
+  return std::isfinite(I) ? "" : "una corrente finita";
 }
 
 std::string check_current_step(double I_min, double I_max, double DeltaI0,
                                double critical_current) {
-  if (!std::isfinite(DeltaI0)) return "a finite current step";
+  if (!std::isfinite(DeltaI0)) return "un passo di corrente finito";
   const bool has_points = !(I_max < I_min) || !(I_max + DeltaI0 < I_min + DeltaI0);
   if (!has_points) return {};
   const double reach = std::max(std::fabs(I_min), std::fabs(I_max)) + std::fabs(DeltaI0);
@@ -70,14 +70,14 @@ std::string check_current_step(double I_min, double I_max, double DeltaI0,
   char least[32];
   std::snprintf(least, sizeof least, "%.3g",
                 (std::nextafter(reach, INFINITY) - reach) * critical_current);
-  return std::string("a positive current step, large enough to change I0 at every addition "
-                     "(at least ") + least + ")";
+  return std::string("un passo di corrente positivo, abbastanza grande da cambiare I0 a ogni "
+                     "somma (almeno ") + least + ")";
 }
 
 std::string check_sweep_count(double sweeps) {
   constexpr double most = std::numeric_limits<int>::max();
   if (std::isfinite(sweeps) && sweeps >= -most && sweeps <= most) return {};
-  return "a number of sweeps from -2147483647 to 2147483647";
+  return "un numero di sweep da -2147483647 a 2147483647";
 }
 
 }  // namespace jj

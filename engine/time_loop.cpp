@@ -6,7 +6,7 @@
 namespace jj {
 
 std::string check_mesh_length(double h) {
-  return h > 0 && std::isfinite(h) ? "" : "a positive, finite mesh length";
+  return h > 0 && std::isfinite(h) ? "" : "una lunghezza di mesh positiva e finita";
 }
 
 bool span_fits_int(double s, double h) {

@@ -19,7 +19,7 @@ AveragingSpans averaging_spans(double T_avg, double T_tr, double h) {
 std::string check_averaging_span(double T, double h) {
   return span_fits_int(T, h) && span_to_steps(T, h) >= 1
              ? std::string()
-             : "a span of at least half a mesh step and at most 2147483647 mesh steps";
+             : "un intervallo di almeno mezzo mesh step e al massimo 2147483647 mesh step";
 }
 
 std::string check_transient_span(double T, double T_avg, double h) {
@@ -27,8 +27,8 @@ std::string check_transient_span(double T, double T_avg, double h) {
   const double T_tr = fits ? span_to_steps(T, h) * h : 0;
   return fits && addition_advances(std::max(std::fabs(T_tr), std::fabs(T_tr + T_avg)), h)
              ? std::string()
-             : "a span of at most 2147483647 mesh steps, short enough for tau to "
-               "advance by h up to its end";
+             : "un intervallo di al massimo 2147483647 mesh step, abbastanza breve perche' "
+               "tau avanzi di h fino alla sua fine";
 }
 
 }  // namespace jj

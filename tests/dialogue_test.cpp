@@ -76,14 +76,14 @@ TEST(Dialogue, UnreadableAnswersAndEndOfInputStop) {
     std::string message;
   };
   const Case cases[] = {
-      {"abc\n", false, "unreadable answer \"abc\" to \"BetaC ?\": a number is expected"},
-      {"1,5\n", false, "unreadable answer \"1,5\" to \"BetaC ?\": a number is expected"},
-      {"2.5\n", true, "unreadable answer \"2.5\" to \"BetaC ?\": an integer is expected"},
-      {"99999999999\n", true, "unreadable answer \"99999999999\" to \"BetaC ?\": an integer is expected"},
-      {"", false, "end of input before the answer to \"BetaC ?\""},
-      {"  \n\n", true, "end of input before the answer to \"BetaC ?\""},
-      {std::string(5000, '7'), false, "unreadable answer to \"BetaC ?\": longer than 4096 characters"},
-      {std::string("3.\0\0 4\n", 6), false, "unreadable answer to \"BetaC ?\": it contains a NUL byte"},
+      {"abc\n", false, "risposta \"abc\" a \"BetaC ?\" illeggibile: serve un numero"},
+      {"1,5\n", false, "risposta \"1,5\" a \"BetaC ?\" illeggibile: serve un numero"},
+      {"2.5\n", true, "risposta \"2.5\" a \"BetaC ?\" illeggibile: serve un numero intero"},
+      {"99999999999\n", true, "risposta \"99999999999\" a \"BetaC ?\" illeggibile: serve un numero intero"},
+      {"", false, "fine dell'input prima della risposta a \"BetaC ?\""},
+      {"  \n\n", true, "fine dell'input prima della risposta a \"BetaC ?\""},
+      {std::string(5000, '7'), false, "risposta a \"BetaC ?\" illeggibile: piu' lunga di 4096 caratteri"},
+      {std::string("3.\0\0 4\n", 6), false, "risposta a \"BetaC ?\" illeggibile: contiene un byte NUL"},
   };
   for (const Case& c : cases) {
     ScriptedDialogue d(c.answers);
@@ -95,13 +95,13 @@ TEST(Dialogue, UnreadableAnswersAndEndOfInputStop) {
 }
 
 const AnswerCheck<double> non_zero = [](double x) {
-  return x != 0 ? std::string() : "any non-zero number";
+  return x != 0 ? std::string() : "un numero diverso da zero";
 };
 
 TEST(Dialogue, RefusedAnswerStopsWhenNotAtATerminal) {
   ScriptedDialogue d("0\n3\n");
   EXPECT_EQ(stop_message([&] { d->ask_double("BetaC ? ", non_zero); }),
-            "answer \"0\" to \"BetaC ?\" refused: any non-zero number");
+            "risposta \"0\" a \"BetaC ?\" rifiutata: un numero diverso da zero");
 }
 
 // Each refusal is told on standard error behind the program's name.
@@ -110,8 +110,8 @@ TEST(Dialogue, RefusedAnswerIsAskedAgainAtATerminal) {
   ::testing::internal::CaptureStderr();
   EXPECT_EQ(d->ask_double("BetaC ? ", non_zero), 3.0);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-            "dialogue_test: answer \"0\" to \"BetaC ?\" refused: any non-zero number\n"
-            "dialogue_test: answer \"0.0\" to \"BetaC ?\" refused: any non-zero number\n");
+            "dialogue_test: risposta \"0\" a \"BetaC ?\" rifiutata: un numero diverso da zero\n"
+            "dialogue_test: risposta \"0.0\" a \"BetaC ?\" rifiutata: un numero diverso da zero\n");
   EXPECT_EQ(d.console(), "BetaC ? BetaC ? BetaC ? ");
 }
 
@@ -119,23 +119,23 @@ TEST(Dialogue, MenuRefusalNamesTheChoicesAndTheMenuLine) {
   ScriptedDialogue d("7\n");
   d->say("0 = Random, 1 = Continuo da zero\n");
   EXPECT_EQ(stop_message([&] { d->ask_choice("", 0, 1); }),
-            "answer \"7\" to \"0 = Random, 1 = Continuo da zero\" refused: "
-            "accepted values are 0 and 1");
+            "risposta \"7\" a \"0 = Random, 1 = Continuo da zero\" rifiutata: "
+            "valori accettati: 0 e 1");
   ScriptedDialogue five("-1\n");
   EXPECT_EQ(stop_message([&] { five->ask_choice("Metodo ? ", 0, 4); }),
-            "answer \"-1\" to \"Metodo ?\" refused: accepted values are 0, 1, 2, 3 and 4");
+            "risposta \"-1\" a \"Metodo ?\" rifiutata: valori accettati: 0, 1, 2, 3 e 4");
 }
 
 TEST(DataFile, UncreatableFileStopsWithPathAndReason) {
   EXPECT_EQ(stop_message([] { DataFile("/nonexistent-folder/iv.dat"); }),
-            "cannot create output file \"/nonexistent-folder/iv.dat\": No such file or directory");
+            "impossibile creare il file di output \"/nonexistent-folder/iv.dat\": No such file or directory");
 }
 
 TEST(DataFile, FailedWritesAreReportedNotLost) {
   DataFile full("/dev/full");
   full.write("%.10lf\n", 1.0);
   EXPECT_EQ(stop_message([&] { full.close(); }),
-            "writing output file \"/dev/full\" failed: No space left on device");
+            "scrittura del file di output \"/dev/full\" fallita: No space left on device");
 }
 
 TEST(DataFile, FirstFailedWriteStopsTheRun) {
@@ -143,7 +143,7 @@ TEST(DataFile, FirstFailedWriteStopsTheRun) {
   EXPECT_EQ(stop_message([&] {
               for (int line = 0; line < 100000; ++line) full.write("%.10lf\n", 1.0);
             }),
-            "writing output file \"/dev/full\" failed: No space left on device");
+            "scrittura del file di output \"/dev/full\" fallita: No space left on device");
 }
 
 TEST(DataFile, WritesWhatItIsGiven) {

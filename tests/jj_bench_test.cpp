@@ -33,12 +33,12 @@ TEST(JjBench, RefusesAnswersThatWouldNeverEnd) {
     std::string answers, message;
   };
   const Case cases[] = {
-      {"0\n0\n10\n", "a positive, finite mesh length"},
-      {"-0.1\n0\n10\n", "a positive, finite mesh length"},
-      {"0.1\n5\n10\n", "accepted values are 0, 1, 2, 3 and 4"},
-      {"1e308\n0\n10\n", "a finite time tau can reach by adding h"},
-      {"0.1\n0\n", "end of input before the answer to \"Numero mesh step?\""},
-      {"0.1\n0\n1e3\n", "an integer is expected"},
+      {"0\n0\n10\n", "una lunghezza di mesh positiva e finita"},
+      {"-0.1\n0\n10\n", "una lunghezza di mesh positiva e finita"},
+      {"0.1\n5\n10\n", "valori accettati: 0, 1, 2, 3 e 4"},
+      {"1e308\n0\n10\n", "un tempo finito che tau raggiunga sommando h"},
+      {"0.1\n0\n", "fine dell'input prima della risposta a \"Numero mesh step?\""},
+      {"0.1\n0\n1e3\n", "illeggibile: serve un numero intero"},
   };
   for (const Case& c : cases) {
     const ProgramRun run = run_program("jj_bench", c.answers, "", 20);

@@ -34,7 +34,7 @@ TEST_P(IvTranscript, ConsoleAndFileMatchByteForByte) {
   EXPECT_EQ(run.console, test_data("golden/iv/" + name + ".console"));
   EXPECT_EQ(run.file, test_data("golden/iv/" + name + ".dat"));
   const bool off_menu = name.find("off_menu") != std::string::npos;
-  EXPECT_EQ(count_of(run.errors, "jj_iv: warning: "), off_menu ? 2 : 0) << run.errors;
+  EXPECT_EQ(count_of(run.errors, "jj_iv: avviso: "), off_menu ? 2 : 0) << run.errors;
 }
 
 // Every law and method, up and up-and-down sweeps (Adams III rebuilding its
@@ -182,28 +182,28 @@ TEST_P(IvRefusal, StopsWithAMessageNamingTheAcceptedValues) {
 INSTANTIATE_TEST_SUITE_P(
     UnsoundAnswers, IvRefusal,
     ::testing::Values(
-        Refusal{"law 3", with(3, "3"), "accepted values are 0, 1 and 2"},
-        Refusal{"negative capacitance", with(2, "-1"), "a positive, finite capacitance"},
-        Refusal{"negative resistance", with(4, "-10"), "a positive, finite resistance"},
+        Refusal{"law 3", with(3, "3"), "valori accettati: 0, 1 e 2"},
+        Refusal{"negative capacitance", with(2, "-1"), "una capacita' (pF) positiva e finita"},
+        Refusal{"negative resistance", with(4, "-10"), "una resistenza positiva e finita"},
         Refusal{"zero gap depth",
-                {"iv.dat", "1", "1", "2", "0"}, "a positive, finite width of the gap rise"},
-        Refusal{"h = 0", with(6, "0"), "a positive, finite mesh length"},
-        Refusal{"method 7", with(7, "7"), "accepted values are 0, 1, 2, 3 and 4"},
-        Refusal{"averaging over no step", with(8, "0.04"), "at least half a mesh step"},
-        Refusal{"averaging span overflows", with(8, "1e300"), "at most 2147483647 mesh steps"},
-        Refusal{"transient overflows", with(9, "1e300"), "at most 2147483647 mesh steps"},
-        Refusal{"infinite current", with(10, "-inf"), "a finite current"},
+                {"iv.dat", "1", "1", "2", "0"}, "una larghezza del gradino di gap (mV) positiva e finita"},
+        Refusal{"h = 0", with(6, "0"), "una lunghezza di mesh positiva e finita"},
+        Refusal{"method 7", with(7, "7"), "valori accettati: 0, 1, 2, 3 e 4"},
+        Refusal{"averaging over no step", with(8, "0.04"), "almeno mezzo mesh step"},
+        Refusal{"averaging span overflows", with(8, "1e300"), "al massimo 2147483647 mesh step"},
+        Refusal{"transient overflows", with(9, "1e300"), "al massimo 2147483647 mesh step"},
+        Refusal{"infinite current", with(10, "-inf"), "una corrente finita"},
         Refusal{"current beyond a double once normalized", with(1, "1e-300", with(11, "1e10")),
-                "a finite current"},
-        Refusal{"zero current step", with(12, "0"), "a positive current step"},
-        Refusal{"negative current step", with(12, "-0.25"), "a positive current step"},
+                "una corrente finita"},
+        Refusal{"zero current step", with(12, "0"), "un passo di corrente positivo"},
+        Refusal{"negative current step", with(12, "-0.25"), "un passo di corrente positivo"},
         // 1 mA is 1000 Ic, lost against 1e20 Ic: the least step is named in mA.
         Refusal{"current step lost in the range", with(1, "0.001", with(11, "1e17", with(12, "1"))),
-                "(at least 16.4)"},
-        Refusal{"start mode 2", with(13, "2"), "accepted values are 0 and 1"},
-        Refusal{"sweep mode 2", with(14, "2"), "accepted values are 0 and 1"},
-        Refusal{"sweeps overflow", with(13, "0", with(14, "1e10")), "a number of sweeps from"},
-        Refusal{"fraction for a menu", with(13, "0.5"), "an integer is expected"}),
+                "(almeno 16.4)"},
+        Refusal{"start mode 2", with(13, "2"), "valori accettati: 0 e 1"},
+        Refusal{"sweep mode 2", with(14, "2"), "valori accettati: 0 e 1"},
+        Refusal{"sweeps overflow", with(13, "0", with(14, "1e10")), "un numero di sweep da"},
+        Refusal{"fraction for a menu", with(13, "0.5"), "illeggibile: serve un numero intero"}),
     case_name<Refusal>);
 
 TEST(IvInput, EndOfInputAtEveryQuestionStops) {
@@ -212,7 +212,7 @@ TEST(IvInput, EndOfInputAtEveryQuestionStops) {
     const ProgramRun run = run_program(
         "jj_iv", lines({answers.begin(), answers.begin() + std::ptrdiff_t(given)}), "", 20);
     EXPECT_EQ(run.status, 1) << given << " answers";
-    EXPECT_NE(run.errors.find("end of input before the answer to"), std::string::npos) << given;
+    EXPECT_NE(run.errors.find("fine dell'input prima della risposta a"), std::string::npos) << given;
   }
 }
 

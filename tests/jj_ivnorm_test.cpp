@@ -103,33 +103,33 @@ TEST_P(IvnormRefusal, StopsWithAMessageNamingTheAcceptedValues) {
 INSTANTIATE_TEST_SUITE_P(
     UnsoundAnswers, IvnormRefusal,
     ::testing::Values(
-        Refusal{"BetaC = 0", with(1, "0"), "a positive, finite BetaC"},
-        Refusal{"BetaC negative", with(1, "-3"), "a positive, finite BetaC"},
-        Refusal{"BetaC = inf", with(1, "inf"), "a positive, finite BetaC"},
-        Refusal{"BetaC = nan", with(1, "nan"), "a positive, finite BetaC"},
-        Refusal{"Omega1 = nan", with(2, "nan"), "a finite Omega1"},
-        Refusal{"I1 infinite", with(3, "-inf"), "a finite rf amplitude I1"},
-        Refusal{"diverging integration", with(1, "1e-300"), "the integration diverged"},
-        Refusal{"h = 0", with(4, "0"), "a positive, finite mesh length"},
-        Refusal{"h negative", with(4, "-0.1"), "a positive, finite mesh length"},
-        Refusal{"h = nan", with(4, "nan"), "a positive, finite mesh length"},
-        Refusal{"method 5", with(5, "5"), "accepted values are 0, 1, 2, 3 and 4"},
-        Refusal{"method -1", with(5, "-1"), "accepted values are 0, 1, 2, 3 and 4"},
-        Refusal{"averaging over no step", with(6, "0.04"), "at least half a mesh step"},
-        Refusal{"averaging span overflows", with(6, "1e300"), "at most 2147483647 mesh steps"},
-        Refusal{"transient overflows", with(7, "1e300"), "at most 2147483647 mesh steps"},
+        Refusal{"BetaC = 0", with(1, "0"), "un BetaC positivo e finito"},
+        Refusal{"BetaC negative", with(1, "-3"), "un BetaC positivo e finito"},
+        Refusal{"BetaC = inf", with(1, "inf"), "un BetaC positivo e finito"},
+        Refusal{"BetaC = nan", with(1, "nan"), "un BetaC positivo e finito"},
+        Refusal{"Omega1 = nan", with(2, "nan"), "un Omega1 finito"},
+        Refusal{"I1 infinite", with(3, "-inf"), "un'ampiezza rf I1 finita"},
+        Refusal{"diverging integration", with(1, "1e-300"), "l'integrazione diverge"},
+        Refusal{"h = 0", with(4, "0"), "una lunghezza di mesh positiva e finita"},
+        Refusal{"h negative", with(4, "-0.1"), "una lunghezza di mesh positiva e finita"},
+        Refusal{"h = nan", with(4, "nan"), "una lunghezza di mesh positiva e finita"},
+        Refusal{"method 5", with(5, "5"), "valori accettati: 0, 1, 2, 3 e 4"},
+        Refusal{"method -1", with(5, "-1"), "valori accettati: 0, 1, 2, 3 e 4"},
+        Refusal{"averaging over no step", with(6, "0.04"), "almeno mezzo mesh step"},
+        Refusal{"averaging span overflows", with(6, "1e300"), "al massimo 2147483647 mesh step"},
+        Refusal{"transient overflows", with(7, "1e300"), "al massimo 2147483647 mesh step"},
         Refusal{"window ends at infinity", {"iv.dat", "1", "1", "0.5", "1e308", "0", "1.5e308", "0"},
-                "short enough for tau to advance"},
+                "abbastanza breve perche' tau avanzi"},
         Refusal{"transient ends at infinity", {"iv.dat", "1", "1", "0.5", "1e308", "0", "1e308", "1.5e308"},
-                "short enough for tau to advance"},
-        Refusal{"infinite current", with(8, "-inf"), "a finite current"},
-        Refusal{"zero current step", with(10, "0"), "a positive current step"},
-        Refusal{"negative current step", with(10, "-0.25"), "a positive current step"},
-        Refusal{"start mode 2", with(11, "2"), "accepted values are 0 and 1"},
-        Refusal{"sweeps overflow", with(12, "1e10"), "a number of sweeps from"},
-        Refusal{"sweep mode 3", with(13, "3"), "accepted values are 0 and 1"},
-        Refusal{"letters for a number", with(2, "one"), "a number is expected"},
-        Refusal{"fraction for a menu", with(5, "1.5"), "an integer is expected"}),
+                "abbastanza breve perche' tau avanzi"},
+        Refusal{"infinite current", with(8, "-inf"), "una corrente finita"},
+        Refusal{"zero current step", with(10, "0"), "un passo di corrente positivo"},
+        Refusal{"negative current step", with(10, "-0.25"), "un passo di corrente positivo"},
+        Refusal{"start mode 2", with(11, "2"), "valori accettati: 0 e 1"},
+        Refusal{"sweeps overflow", with(12, "1e10"), "un numero di sweep da"},
+        Refusal{"sweep mode 3", with(13, "3"), "valori accettati: 0 e 1"},
+        Refusal{"letters for a number", with(2, "one"), "illeggibile: serve un numero"},
+        Refusal{"fraction for a menu", with(5, "1.5"), "illeggibile: serve un numero intero"}),
     case_name<Refusal>);
 
 TEST(IvnormInput, EndOfInputAtEveryQuestionStops) {
@@ -138,7 +138,7 @@ TEST(IvnormInput, EndOfInputAtEveryQuestionStops) {
     const ProgramRun run = run_program(
         "jj_ivnorm", lines({answers.begin(), answers.begin() + std::ptrdiff_t(given)}), "", 20);
     EXPECT_EQ(run.status, 1) << given << " answers";
-    EXPECT_NE(run.errors.find("end of input before the answer to"), std::string::npos) << given;
+    EXPECT_NE(run.errors.find("fine dell'input prima della risposta a"), std::string::npos) << given;
   }
 }
 
@@ -156,14 +156,14 @@ TEST(IvnormOutput, UncreatableFileStopsBeforeAnyOtherQuestion) {
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.console, "Nome file su cui scrivere caratteristica <I> vs <V> ? ");
   EXPECT_EQ(run.errors,
-            "jj_ivnorm: cannot create output file \"no-such-folder/iv.dat\": "
+            "jj_ivnorm: impossibile creare il file di output \"no-such-folder/iv.dat\": "
             "No such file or directory\n");
 }
 
 TEST(IvnormOutput, FailedWritesAreReported) {
   const ProgramRun run = run_program("jj_ivnorm", lines(with(0, "/dev/full")));
   EXPECT_EQ(run.status, 1);
-  EXPECT_NE(run.errors.find("writing output file \"/dev/full\" failed: No space left on device"),
+  EXPECT_NE(run.errors.find("scrittura del file di output \"/dev/full\" fallita: No space left on device"),
             std::string::npos)
       << run.errors;
 }

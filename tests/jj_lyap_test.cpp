@@ -229,29 +229,29 @@ TEST_P(LyapRefusal, StopsWithAMessageNamingTheAcceptedValues) {
 INSTANTIATE_TEST_SUITE_P(
     UnsoundAnswers, LyapRefusal,
     ::testing::Values(
-        Refusal{"BetaC = 0", with(1, "0"), "a positive, finite BetaC"},
-        Refusal{"Omega1 = 0", with(2, "0"), "a positive, finite Omega1"},
-        Refusal{"Omega1 negative", with(2, "-0.5"), "a positive, finite Omega1"},
-        Refusal{"Omega1 infinite", with(2, "inf"), "a positive, finite Omega1"},
-        Refusal{"rf period overflows", with(2, "1e-320"), "a positive, finite Omega1"},
-        Refusal{"h = 0", with(4, "0"), "a positive, finite mesh length"},
-        Refusal{"h negative", with(4, "-0.1"), "a positive, finite mesh length"},
-        Refusal{"method 2", with(5, "2"), "accepted values are 0 and 1"},
-        Refusal{"method -1", with(5, "-1"), "accepted values are 0 and 1"},
-        Refusal{"negative transient", with(6, "-1"), "a number of rf cycles from 0"},
-        Refusal{"transient overflows", with(6, "2000000000"), "a number of rf cycles from 0 to"},
-        Refusal{"no recorded cycle", with(7, "0"), "holds at least one"},
-        Refusal{"negative recorded cycles", with(7, "-2"), "a number of rf cycles from 0 to"},
-        Refusal{"mesh longer than the span", with(4, "100"), "holds at least one"},
-        Refusal{"recording overflows", with(7, "2000000000"), "a number of rf cycles from 0 to"},
+        Refusal{"BetaC = 0", with(1, "0"), "un BetaC positivo e finito"},
+        Refusal{"Omega1 = 0", with(2, "0"), "un Omega1 positivo e finito"},
+        Refusal{"Omega1 negative", with(2, "-0.5"), "un Omega1 positivo e finito"},
+        Refusal{"Omega1 infinite", with(2, "inf"), "un Omega1 positivo e finito"},
+        Refusal{"rf period overflows", with(2, "1e-320"), "un Omega1 positivo e finito"},
+        Refusal{"h = 0", with(4, "0"), "una lunghezza di mesh positiva e finita"},
+        Refusal{"h negative", with(4, "-0.1"), "una lunghezza di mesh positiva e finita"},
+        Refusal{"method 2", with(5, "2"), "valori accettati: 0 e 1"},
+        Refusal{"method -1", with(5, "-1"), "valori accettati: 0 e 1"},
+        Refusal{"negative transient", with(6, "-1"), "un numero di cicli rf da 0"},
+        Refusal{"transient overflows", with(6, "2000000000"), "un numero di cicli rf da 0 a"},
+        Refusal{"no recorded cycle", with(7, "0"), "contiene almeno un"},
+        Refusal{"negative recorded cycles", with(7, "-2"), "un numero di cicli rf da 0 a"},
+        Refusal{"mesh longer than the span", with(4, "100"), "contiene almeno un"},
+        Refusal{"recording overflows", with(7, "2000000000"), "un numero di cicli rf da 0 a"},
         Refusal{"spans end at infinity",
                 {"lyap.dat", "4", "1e-300", "1.2", "1e308", "0", "20000000", "20000000"},
-                "a number of rf cycles from 0 to"},
-        Refusal{"infinite current", with(9, "inf"), "a finite current"},
-        Refusal{"zero current step", with(10, "0"), "a positive current step"},
-        Refusal{"negative current step", with(10, "-0.1"), "a positive current step"},
-        Refusal{"sweeps overflow", with(11, "1e10"), "a number of sweeps from"},
-        Refusal{"fraction for cycles", with(6, "1.5"), "an integer is expected"}),
+                "un numero di cicli rf da 0 a"},
+        Refusal{"infinite current", with(9, "inf"), "una corrente finita"},
+        Refusal{"zero current step", with(10, "0"), "un passo di corrente positivo"},
+        Refusal{"negative current step", with(10, "-0.1"), "un passo di corrente positivo"},
+        Refusal{"sweeps overflow", with(11, "1e10"), "un numero di sweep da"},
+        Refusal{"fraction for cycles", with(6, "1.5"), "illeggibile: serve un numero intero"}),
     case_name<Refusal>);
 
 TEST(LyapInput, EndOfInputAtEveryQuestionStops) {
@@ -260,7 +260,7 @@ TEST(LyapInput, EndOfInputAtEveryQuestionStops) {
     const ProgramRun run = run_program(
         "jj_lyap", lines({answers.begin(), answers.begin() + std::ptrdiff_t(given)}), "", 20);
     EXPECT_EQ(run.status, 1) << given << " answers";
-    EXPECT_NE(run.errors.find("end of input before the answer to"), std::string::npos) << given;
+    EXPECT_NE(run.errors.find("fine dell'input prima della risposta a"), std::string::npos) << given;
   }
 }
 

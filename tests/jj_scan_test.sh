@@ -213,9 +213,9 @@ wait "$holder" 2>/dev/null
 status=$?
 check "scan with a refused value exits with status 1 (got $status)" test "$status" -eq 1
 check "failure names the answers file: $(cat err)" grep -q 'answers: answers/0.txt' err
-check "failure quotes the program's error" grep -q 'refused: a positive, finite BetaC' err
+check "failure quotes the program's error" grep -q 'rifiutata: un BetaC positivo e finito' err
 check "no data file of the refused value" test ! -e refused/runs/0.dat
-check "table lists the missing value" grep -q '^# Missing BetaC = 0: failed, exit status 1: jj_ivnorm: answer "0" to "BetaC ?" refused' refused/scan.dat
+check "table lists the missing value" grep -q '^# Missing BetaC = 0: failed, exit status 1: jj_ivnorm: risposta "0" a "BetaC ?" rifiutata' refused/scan.dat
 check "no data line of the refused value" test -z "$(grep -v '^#' refused/scan.dat | awk '$1 == 0')"
 check "the accepted value is merged" test "$(grep -v '^#' refused/scan.dat | awk '$1 == 1' | wc -l)" -eq 5
 check "the map shows the missing row" grep -q $'BetaC = 0 missing\t0' <("$plot" --series refused/scan.dat)

@@ -144,21 +144,21 @@ TEST_P(ScatterRefusal, StopsWithAMessageNamingTheAcceptedValues) {
 INSTANTIATE_TEST_SUITE_P(
     UnsoundAnswers, ScatterRefusal,
     ::testing::Values(
-        Refusal{"BetaC = 0", with(1, "0"), "a positive, finite BetaC"},
-        Refusal{"Omega1 = 0", with(2, "0"), "a positive, finite Omega1"},
-        Refusal{"Omega1 negative", with(2, "-0.5"), "a positive, finite Omega1"},
-        Refusal{"h = 0", with(4, "0"), "a positive, finite mesh length"},
-        Refusal{"no mesh step per period", with(4, "13"), "from 1 to 2147483647 mesh steps"},
-        Refusal{"steps per period overflow", with(4, "2e-9"), "from 1 to 2147483647 mesh steps"},
-        Refusal{"method 2", with(5, "2"), "accepted values are 0 and 1"},
-        Refusal{"negative transient", with(6, "-2"), "a number of rf cycles from 0 to "},
-        Refusal{"negative recording", with(7, "-1"), "a number of rf cycles from 0 to "},
-        Refusal{"recording overflows", with(7, "1000000000"), "a number of rf cycles from 0 to "},
-        Refusal{"infinite current", with(8, "-inf"), "a finite current"},
-        Refusal{"zero current step", with(10, "0"), "a positive current step"},
-        Refusal{"negative current step", with(10, "-0.5"), "a positive current step"},
-        Refusal{"sweeps overflow", with(11, "1e10"), "a number of sweeps from"},
-        Refusal{"fraction for a cycle count", with(6, "1.5"), "an integer is expected"}),
+        Refusal{"BetaC = 0", with(1, "0"), "un BetaC positivo e finito"},
+        Refusal{"Omega1 = 0", with(2, "0"), "un Omega1 positivo e finito"},
+        Refusal{"Omega1 negative", with(2, "-0.5"), "un Omega1 positivo e finito"},
+        Refusal{"h = 0", with(4, "0"), "una lunghezza di mesh positiva e finita"},
+        Refusal{"no mesh step per period", with(4, "13"), "da 1 a 2147483647 mesh step"},
+        Refusal{"steps per period overflow", with(4, "2e-9"), "da 1 a 2147483647 mesh step"},
+        Refusal{"method 2", with(5, "2"), "valori accettati: 0 e 1"},
+        Refusal{"negative transient", with(6, "-2"), "un numero di cicli rf da 0 a "},
+        Refusal{"negative recording", with(7, "-1"), "un numero di cicli rf da 0 a "},
+        Refusal{"recording overflows", with(7, "1000000000"), "un numero di cicli rf da 0 a "},
+        Refusal{"infinite current", with(8, "-inf"), "una corrente finita"},
+        Refusal{"zero current step", with(10, "0"), "un passo di corrente positivo"},
+        Refusal{"negative current step", with(10, "-0.5"), "un passo di corrente positivo"},
+        Refusal{"sweeps overflow", with(11, "1e10"), "un numero di sweep da"},
+        Refusal{"fraction for a cycle count", with(6, "1.5"), "illeggibile: serve un numero intero"}),
     case_name<Refusal>);
 
 TEST(ScatterInput, ValidBaseRunAndEndOfInputAtEveryQuestion) {
@@ -170,7 +170,7 @@ TEST(ScatterInput, ValidBaseRunAndEndOfInputAtEveryQuestion) {
     const ProgramRun run = run_program(
         "jj_scatter", lines({all.begin(), all.begin() + std::ptrdiff_t(given)}), "", 20);
     EXPECT_EQ(run.status, 1) << given << " answers";
-    EXPECT_NE(run.errors.find("end of input before the answer to"), std::string::npos) << given;
+    EXPECT_NE(run.errors.find("fine dell'input prima della risposta a"), std::string::npos) << given;
   }
 }
 
@@ -179,7 +179,7 @@ TEST(ScatterOutput, UncreatableFileStopsBeforeAnyOtherQuestion) {
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.console, "Nome file su cui scrivere caratteristica <I> vs V_scatter ? ");
   EXPECT_EQ(run.errors,
-            "jj_scatter: cannot create output file \"no-such-folder/scatter.dat\": "
+            "jj_scatter: impossibile creare il file di output \"no-such-folder/scatter.dat\": "
             "No such file or directory\n");
 }
 

@@ -253,37 +253,37 @@ TEST_P(StrobeRefusal, StopsWithAMessageNamingTheAcceptedValues) {
 INSTANTIATE_TEST_SUITE_P(
     UnsoundAnswers, StrobeRefusal,
     ::testing::Values(
-        Refusal{"BetaC = 0", with(1, "0"), "a positive, finite BetaC"},
-        Refusal{"Omega1 = 0", with(2, "0"), "a positive, finite Omega1"},
-        Refusal{"Omega1 negative", with(2, "-1"), "a positive, finite Omega1"},
-        Refusal{"Omega1 infinite", with(2, "inf"), "a positive, finite Omega1"},
-        Refusal{"rf period overflows", with(2, "1e-310"), "a positive, finite Omega1"},
-        Refusal{"infinite I0", with(4, "inf"), "a finite current"},
-        Refusal{"h = 0", with(5, "0"), "a positive, finite mesh length"},
-        Refusal{"h negative", with(5, "-0.1"), "a positive, finite mesh length"},
-        Refusal{"h = nan", with(5, "nan"), "a positive, finite mesh length"},
+        Refusal{"BetaC = 0", with(1, "0"), "un BetaC positivo e finito"},
+        Refusal{"Omega1 = 0", with(2, "0"), "un Omega1 positivo e finito"},
+        Refusal{"Omega1 negative", with(2, "-1"), "un Omega1 positivo e finito"},
+        Refusal{"Omega1 infinite", with(2, "inf"), "un Omega1 positivo e finito"},
+        Refusal{"rf period overflows", with(2, "1e-310"), "un Omega1 positivo e finito"},
+        Refusal{"infinite I0", with(4, "inf"), "una corrente finita"},
+        Refusal{"h = 0", with(5, "0"), "una lunghezza di mesh positiva e finita"},
+        Refusal{"h negative", with(5, "-0.1"), "una lunghezza di mesh positiva e finita"},
+        Refusal{"h = nan", with(5, "nan"), "una lunghezza di mesh positiva e finita"},
         // T_rf / h = 0.45: M = int(0.95) = 0 steps per period.
         Refusal{"no mesh step per period", with(5, "14"),
-                "from 1 to 2147483647 mesh steps per rf period of 6.28319 rad (at most 12.5664 rad)"},
-        Refusal{"steps per period overflow", with(5, "1e-9"), "from 1 to 2147483647 mesh steps"},
-        Refusal{"method 2", with(6, "2"), "accepted values are 0 and 1"},
-        Refusal{"method -1", with(6, "-1"), "accepted values are 0 and 1"},
-        Refusal{"negative transient", with(7, "-1"), "a number of rf cycles from 0 to "},
-        Refusal{"negative recording", with(8, "-3"), "a number of rf cycles from 0 to "},
+                "da 1 a 2147483647 mesh step per periodo rf di 6.28319 rad (al massimo 12.5664 rad)"},
+        Refusal{"steps per period overflow", with(5, "1e-9"), "da 1 a 2147483647 mesh step"},
+        Refusal{"method 2", with(6, "2"), "valori accettati: 0 e 1"},
+        Refusal{"method -1", with(6, "-1"), "valori accettati: 0 e 1"},
+        Refusal{"negative transient", with(7, "-1"), "un numero di cicli rf da 0 a "},
+        Refusal{"negative recording", with(8, "-3"), "un numero di cicli rf da 0 a "},
         // 1e8 cycles of 62.83 steps overflow an int.
         Refusal{"transient overflows", with(7, "100000000"),
-                "a number of rf cycles from 0 to 34178263"},
-        Refusal{"recording overflows", with(8, "2000000000"), "a number of rf cycles from 0 to "},
+                "un numero di cicli rf da 0 a 34178263"},
+        Refusal{"recording overflows", with(8, "2000000000"), "un numero di cicli rf da 0 a "},
         // T_rf = 6.28e307, h = 6e307: after one transient cycle the end of two
         // recorded cycles lies beyond the largest double.
         Refusal{"tau cannot advance to the end",
                 {"strobe.dat", "1", "1e-307", "0.5", "0.5", "6e307", "0", "1", "2"},
-                "a number of rf cycles from 0 to 1"},
-        Refusal{"start choice 3", with(9, "3"), "accepted values are 0, 1 and 2"},
-        Refusal{"start choice -1", with(9, "-1"), "accepted values are 0, 1 and 2"},
-        Refusal{"phase nan", with(10, "nan"), "a finite number"},
-        Refusal{"voltage infinite", with(11, "-inf"), "a finite number"},
-        Refusal{"letters for a cycle count", with(7, "two"), "an integer is expected"}),
+                "un numero di cicli rf da 0 a 1"},
+        Refusal{"start choice 3", with(9, "3"), "valori accettati: 0, 1 e 2"},
+        Refusal{"start choice -1", with(9, "-1"), "valori accettati: 0, 1 e 2"},
+        Refusal{"phase nan", with(10, "nan"), "un numero finito"},
+        Refusal{"voltage infinite", with(11, "-inf"), "un numero finito"},
+        Refusal{"letters for a cycle count", with(7, "two"), "illeggibile: serve un numero intero"}),
     case_name<Refusal>);
 
 TEST(StrobeInput, ValidBaseRunAndEndOfInputAtEveryQuestion) {
@@ -295,7 +295,7 @@ TEST(StrobeInput, ValidBaseRunAndEndOfInputAtEveryQuestion) {
     const ProgramRun run = run_program(
         "jj_strobe", lines({all.begin(), all.begin() + std::ptrdiff_t(given)}), "", 20);
     EXPECT_EQ(run.status, 1) << given << " answers";
-    EXPECT_NE(run.errors.find("end of input before the answer to"), std::string::npos) << given;
+    EXPECT_NE(run.errors.find("fine dell'input prima della risposta a"), std::string::npos) << given;
   }
 }
 
@@ -304,7 +304,7 @@ TEST(StrobeOutput, UncreatableFileStopsBeforeAnyOtherQuestion) {
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.console, "Nome file su cui scrivere traiettoria phi e v ? ");
   EXPECT_EQ(run.errors,
-            "jj_strobe: cannot create output file \"no-such-folder/strobe.dat\": "
+            "jj_strobe: impossibile creare il file di output \"no-such-folder/strobe.dat\": "
             "No such file or directory\n");
 }
 

@@ -33,7 +33,7 @@ TEST_P(TraceTranscript, ConsoleAndFileMatchByteForByte) {
   EXPECT_EQ(run.file, test_data("golden/trace/" + name + ".dat"));
   // Only a unit answer on no menu is told about, once per such answer.
   const bool off_menu = name.find("off_menu") != std::string::npos;
-  EXPECT_EQ(count_of(run.errors, "jj_trace: warning: "), off_menu ? 3 : 0) << run.errors;
+  EXPECT_EQ(count_of(run.errors, "jj_trace: avviso: "), off_menu ? 3 : 0) << run.errors;
   EXPECT_EQ(count_of(run.errors, "\n"), off_menu ? 3 : 0) << run.errors;
 }
 
@@ -160,42 +160,42 @@ TEST_P(TraceRefusal, StopsWithAMessageNamingTheAcceptedValues) {
 INSTANTIATE_TEST_SUITE_P(
     UnsoundAnswers, TraceRefusal,
     ::testing::Values(
-        Refusal{"law 3", with(3, "3"), "accepted values are 0, 1 and 2"},
-        Refusal{"law -1", with(3, "-1"), "accepted values are 0, 1 and 2"},
-        Refusal{"zero critical current", with(1, "0"), "a positive, finite critical current"},
-        Refusal{"negative critical current", with(1, "-1"), "a positive, finite critical current"},
-        Refusal{"zero capacitance", with(2, "0"), "a positive, finite capacitance"},
-        Refusal{"infinite capacitance", with(2, "inf"), "a positive, finite capacitance"},
-        Refusal{"zero resistance", with(4, "0"), "a positive, finite resistance"},
-        Refusal{"resistance nan", with(4, "nan"), "a positive, finite resistance"},
+        Refusal{"law 3", with(3, "3"), "valori accettati: 0, 1 e 2"},
+        Refusal{"law -1", with(3, "-1"), "valori accettati: 0, 1 e 2"},
+        Refusal{"zero critical current", with(1, "0"), "una corrente critica (mA) positiva e finita"},
+        Refusal{"negative critical current", with(1, "-1"), "una corrente critica (mA) positiva e finita"},
+        Refusal{"zero capacitance", with(2, "0"), "una capacita' (pF) positiva e finita"},
+        Refusal{"infinite capacitance", with(2, "inf"), "una capacita' (pF) positiva e finita"},
+        Refusal{"zero resistance", with(4, "0"), "una resistenza positiva e finita"},
+        Refusal{"resistance nan", with(4, "nan"), "una resistenza positiva e finita"},
         Refusal{"negative subgap resistance", with(5, "-100", piecewise_answers()),
-                "a positive, finite resistance"},
+                "una resistenza positiva e finita"},
         Refusal{"infinite gap voltage", with(4, "inf", piecewise_answers()),
-                "a finite gap voltage"},
+                "una tensione di gap finita"},
         Refusal{"zero gap depth", with(4, "0", continuous_answers()),
-                "a positive, finite width of the gap rise"},
+                "una larghezza del gradino di gap (mV) positiva e finita"},
         Refusal{"negative gap depth", with(4, "-0.1", continuous_answers()),
-                "a positive, finite width of the gap rise"},
-        Refusal{"infinite dc current", with(5, "inf"), "a finite current (mA)"},
-        Refusal{"infinite rf frequency", with(7, "-inf"), "a finite frequency (GHz)"},
-        Refusal{"rf amplitude nan", with(8, "nan"), "a finite current (mA)"},
-        Refusal{"h = 0", with(9, "0"), "a positive, finite mesh length"},
-        Refusal{"h negative", with(9, "-0.1"), "a positive, finite mesh length"},
-        Refusal{"method 5", with(10, "5"), "accepted values are 0, 1, 2, 3 and 4"},
-        Refusal{"recording overflows", with(11, "1e300"), "at most 2147483647 mesh steps"},
-        Refusal{"averaging span overflows", with(13, "1e300"), "at most 2147483647 mesh steps"},
-        Refusal{"transient overflows", with(14, "-1e300"), "at most 2147483647 mesh steps"},
+                "una larghezza del gradino di gap (mV) positiva e finita"},
+        Refusal{"infinite dc current", with(5, "inf"), "una corrente finita (mA)"},
+        Refusal{"infinite rf frequency", with(7, "-inf"), "una frequenza finita (GHz)"},
+        Refusal{"rf amplitude nan", with(8, "nan"), "una corrente finita (mA)"},
+        Refusal{"h = 0", with(9, "0"), "una lunghezza di mesh positiva e finita"},
+        Refusal{"h negative", with(9, "-0.1"), "una lunghezza di mesh positiva e finita"},
+        Refusal{"method 5", with(10, "5"), "valori accettati: 0, 1, 2, 3 e 4"},
+        Refusal{"recording overflows", with(11, "1e300"), "al massimo 2147483647 mesh step"},
+        Refusal{"averaging span overflows", with(13, "1e300"), "al massimo 2147483647 mesh step"},
+        Refusal{"transient overflows", with(14, "-1e300"), "al massimo 2147483647 mesh step"},
         Refusal{"window of no mesh step", with(11, "0", with(13, "0.01", with(14, "0"))),
-                "averaging window holds from 1 to 2147483647 mesh steps"},
+                "la finestra della media contiene da 1 a 2147483647 mesh step"},
         Refusal{"stretched window overflows",
                 with(11, "1e6", with(13, "0", with(14, "-2.147e8"))),
-                "averaging window holds from 1 to 2147483647 mesh steps"},
+                "la finestra della media contiene da 1 a 2147483647 mesh step"},
         Refusal{"whole run overflows", with(13, "2e8", with(14, "2e8")),
-                "within 2147483647 mesh steps"},
-        Refusal{"start mode 2", with(15, "2"), "accepted values are 0 and 1"},
-        Refusal{"phase nan", with(16, "nan"), "a finite number"},
-        Refusal{"letters for a number", with(2, "one"), "a number is expected"},
-        Refusal{"fraction for a menu", with(10, "1.5"), "an integer is expected"}),
+                "entro 2147483647 mesh step"},
+        Refusal{"start mode 2", with(15, "2"), "valori accettati: 0 e 1"},
+        Refusal{"phase nan", with(16, "nan"), "un numero finito"},
+        Refusal{"letters for a number", with(2, "one"), "illeggibile: serve un numero"},
+        Refusal{"fraction for a menu", with(10, "1.5"), "illeggibile: serve un numero intero"}),
     case_name<Refusal>);
 
 TEST(TraceInput, ValidBaseAnswersRun) {
@@ -210,7 +210,7 @@ TEST(TraceInput, EndOfInputAtEveryQuestionStops) {
     const ProgramRun run = run_program(
         "jj_trace", lines({answers.begin(), answers.begin() + std::ptrdiff_t(given)}), "", 20);
     EXPECT_EQ(run.status, 1) << given << " answers";
-    EXPECT_NE(run.errors.find("end of input before the answer to"), std::string::npos) << given;
+    EXPECT_NE(run.errors.find("fine dell'input prima della risposta a"), std::string::npos) << given;
   }
 }
 

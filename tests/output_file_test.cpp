@@ -57,21 +57,21 @@ TEST_P(StoppedDialogueTest, LeavesTheNamedFileByteForByteAndNothingElse) {
 INSTANTIATE_TEST_SUITE_P(
     RefusedUnreadableOrMissingAnswers, StoppedDialogueTest,
     ::testing::Values(
-        StoppedDialogue{"unreadable BetaC", "jj_ivnorm", {"kept.dat", "abc"}, "unreadable answer"},
+        StoppedDialogue{"unreadable BetaC", "jj_ivnorm", {"kept.dat", "abc"}, "illeggibile"},
         StoppedDialogue{"refused BetaC", "jj_lyap", {"kept.dat", "0"}, "BetaC"},
         StoppedDialogue{"refused method", "jj_scatter",
-                        {"kept.dat", "4", "0.3", "1.4", "0.05", "7"}, "accepted values are 0 and 1"},
-        StoppedDialogue{"refused capacitance", "jj_iv", {"kept.dat", "0.1", "-1"}, "refused"},
-        StoppedDialogue{"end of input", "jj_trace", {"kept.dat", "0.1", "1"}, "end of input"},
+                        {"kept.dat", "4", "0.3", "1.4", "0.05", "7"}, "valori accettati: 0 e 1"},
+        StoppedDialogue{"refused capacitance", "jj_iv", {"kept.dat", "0.1", "-1"}, "rifiutata"},
+        StoppedDialogue{"end of input", "jj_trace", {"kept.dat", "0.1", "1"}, "fine dell'input"},
         StoppedDialogue{"refused start", "jj_strobe",
                         {"kept.dat", "4", "0.314159265359", "1.4", "0.07", "0.05", "0", "1", "1", "5"},
-                        "accepted values are 0, 1 and 2"}),
+                        "valori accettati: 0, 1 e 2"}),
     case_name<StoppedDialogue>);
 
 // The name of the partial file, as reported on standard error.
 std::string reported_partial(const std::string& errors) {
   std::smatch match;
-  static const std::regex named(R"(lines written so far are in "([^"]+)\")");
+  static const std::regex named(R"(le righe scritte finora sono in "([^"]+)\")");
   return std::regex_search(errors, match, named) ? match[1].str() : "";
 }
 
@@ -116,8 +116,8 @@ TEST_P(InterruptedSweep, KeepsTheOldFileAndTheCompletedPointsInWholeLines) {
 }
 
 INSTANTIATE_TEST_SUITE_P(TermIntHup, InterruptedSweep, ::testing::Values(SIGTERM, SIGINT, SIGHUP),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                           return std::string(sigabbrev_np(info.param));
+                         [](const ::testing::TestParamInfo<int>& param) {
+                           return std::string(sigabbrev_np(param.param));
                          });
 
 // A trace has no bias points: its lines reach the file at least once a second.
@@ -185,7 +185,7 @@ TEST(OutputFile, WritesANameThatIsNoRegularFileDirectly) {
 TEST(OutputFile, ReportsAFileThatCannotBeWrittenAtTheFirstQuestion) {
   const ProgramRun run = run_program("jj_ivnorm", lines({"missing/iv.dat"}));
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.errors, "jj_ivnorm: cannot create output file \"missing/iv.dat\": No such file or directory\n");
+  EXPECT_EQ(run.errors, "jj_ivnorm: impossibile creare il file di output \"missing/iv.dat\": No such file or directory\n");
   EXPECT_EQ(run.console.find("BetaC"), std::string::npos);
 }
 

@@ -26,7 +26,7 @@ AnswerCheck<int> reachable_end(double h) {
   return [h](int n) {
     return addition_advances(n * h, h)
                ? std::string()
-               : "a number of steps n whose end n h is a finite time tau can reach by adding h";
+               : "un numero di step n la cui fine n h sia un tempo finito che tau raggiunga sommando h";
   };
 }
 

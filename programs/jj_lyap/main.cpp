@@ -34,8 +34,8 @@ AnswerCheck<int> check_recording_holds_a_step(double T_rf, double h) {
   return [T_rf, h](int C_rec) {
     return span_to_steps(double(C_rec) * T_rf, h) >= 1
                ? std::string()
-               : "a number of rf cycles whose span holds at least one mesh step "
-                 "(the exponents are divided by it)";
+               : "un numero di cicli rf il cui intervallo contiene almeno un mesh step "
+                 "(gli esponenti sono divisi per esso)";
   };
 }
 

@@ -63,7 +63,7 @@ void write_header(DataFile& file, const Settings& s) {
   file.write("# Tau\t phi(Tau)\t v(Tau)\t phi(Tau) mod 2Pi\n");
 }
 
-std::string check_finite(double x) { return std::isfinite(x) ? "" : "a finite number"; }
+std::string check_finite(double x) { return std::isfinite(x) ? "" : "un numero finito"; }
 
 // The generator is seeded only for a random start, right before its draws.
 JunctionState ask_initial_state(Dialogue& dialogue) {

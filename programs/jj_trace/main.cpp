@@ -52,8 +52,8 @@ bool steps_fit_int(long long steps) { return steps >= INT_MIN && steps <= INT_MA
 std::string check_recording(double T_rec, double h) {
   return span_fits_int(T_rec, h) && addition_advances(span_to_steps(T_rec, h) * h, h)
              ? ""
-             : "a span of at most 2147483647 mesh steps, short enough for tau to advance by h "
-               "up to its end";
+             : "un intervallo di al massimo 2147483647 mesh step, abbastanza breve perche' tau "
+               "avanzi di h fino alla sua fine";
 }
 
 // The averaging window is stretched to the end of the recording when
@@ -61,15 +61,16 @@ std::string check_recording(double T_rec, double h) {
 // hold at least one mesh step (the mean divides by its count), and the whole
 // run N_tr + N_avg must be counted by an int with tau advancing to its end.
 std::string check_transient(double T_tr, double T_avg, double T_rec, double h) {
-  if (!span_fits_int(T_tr, h)) return "a span of at most 2147483647 mesh steps";
+  if (!span_fits_int(T_tr, h)) return "un intervallo di al massimo 2147483647 mesh step";
   if (T_tr + T_avg < T_rec) T_avg = T_rec - T_tr;
   if (!span_fits_int(T_avg, h) || span_to_steps(T_avg, h) < 1)
-    return "a transient after which the averaging window holds from 1 to 2147483647 mesh "
-           "steps (a window that would end before the recording is stretched to its end)";
+    return "un transiente dopo il quale la finestra della media contiene da 1 a 2147483647 "
+           "mesh step (una finestra che finirebbe prima della registrazione e' estesa fino alla "
+           "sua fine)";
   const long long steps = static_cast<long long>(span_to_steps(T_tr, h)) + span_to_steps(T_avg, h);
   if (!steps_fit_int(steps) || !addition_advances(double(steps) * h, h))
-    return "a transient that keeps the whole run within 2147483647 mesh steps, short enough "
-           "for tau to advance by h up to its end";
+    return "un transiente che tenga l'intera corsa entro 2147483647 mesh step, abbastanza "
+           "breve perche' tau avanzi di h fino alla sua fine";
   return "";
 }
 
@@ -88,7 +89,7 @@ void ask_spans(Dialogue& dialogue, TraceSettings& s) {
   if (s.averaging) {
     dialogue.say("1 == 1 /(pulsazione di plasma) \n");
     T_avg = dialogue.ask_double("Tempo su cui mediare (rad) ? ", [h](double T) {
-      return span_fits_int(T, h) ? "" : "a span of at most 2147483647 mesh steps";
+      return span_fits_int(T, h) ? "" : "un intervallo di al massimo 2147483647 mesh step";
     });
     T_tr = dialogue.ask_double("Tempo da scartare come transiente (rad) ? ", [=](double T) {
       return check_transient(T, T_avg, T_rec, h);
@@ -108,7 +109,7 @@ void ask_spans(Dialogue& dialogue, TraceSettings& s) {
                s.T_avg, s.N_avg, s.T_tr, s.N_tr);
 }
 
-std::string check_finite(double x) { return std::isfinite(x) ? "" : "a finite number"; }
+std::string check_finite(double x) { return std::isfinite(x) ? "" : "un numero finito"; }
 
 // A random start takes the drawn voltage value as V(0) in mV.
 void ask_initial_state(Dialogue& dialogue, Settings& s) {
@@ -125,7 +126,7 @@ void ask_initial_state(Dialogue& dialogue, Settings& s) {
   } else {
     phi_0 = dialogue.ask_double("Fase iniziale (rad) ? ", check_finite);
     V_0 = dialogue.ask_double("Tensione iniziale (mV) ? ", [V_plasma](double V) {
-      return std::isfinite(V / V_plasma) ? "" : "a finite voltage (mV)";
+      return std::isfinite(V / V_plasma) ? "" : "una tensione finita (mV)";
     });
   }
   dialogue.say("Phi(0) == %lf (rad), V(0) == %lf (mV), v(0) == %lf\n", phi_0, V_0, V_0 / V_plasma);

@@ -18,7 +18,7 @@ expect() {
 }
 expect "killed by signal Segmentation fault"
 expect "sanitizer report: ==1==ERROR: AddressSanitizer"
-expect "exit 0 where the run must stop (unreadable answer)"
+expect "exit 0 where the run must stop ( illeggibile: )"
 expect "still running after 1 s (killed)"
 expect "exit status 3"
 if grep -q "FAULT jj_bench \[valid stream\]" <<<"$report"; then

@@ -153,11 +153,11 @@ struct Variant {
   bool random_pool = true;  // also drawn by the random mutations
 };
 
-constexpr const char* unreadable = "unreadable answer";
-constexpr const char* too_long = "longer than 4096 characters";
-constexpr const char* cannot_create = "cannot create output file";
-constexpr const char* end_of_input = "end of input before the answer";
-constexpr const char* nul_byte = "it contains a NUL byte";
+constexpr const char* unreadable = " illeggibile: ";
+constexpr const char* too_long = "piu' lunga di 4096 caratteri";
+constexpr const char* cannot_create = "impossibile creare il file di output";
+constexpr const char* end_of_input = "fine dell'input prima della risposta";
+constexpr const char* nul_byte = "contiene un byte NUL";
 
 // Folders where the output file cannot be created, found once at start.
 struct Targets {
@@ -258,7 +258,7 @@ void add_whole_stream_cases(const BaseStream& s, std::vector<Case>& cases) {
   cases.push_back(make_case(s.program, "valid stream twice (answers left over)", s.label,
                             text + text, Expect::completes));
   Case full = make_case(s.program, "console on /dev/full", s.label, text, Expect::stops,
-                        "writing to standard output failed");
+                        "scrittura sullo standard output fallita");
   full.console_full = true;
   cases.push_back(full);
   Case closed =
@@ -434,8 +434,8 @@ std::vector<std::string> split_lines(const std::string& text) {
 // jj_trace and jj_iv take a unit answer that is on no menu as the scale 0
 // and say so on standard error; the run goes on.
 bool documented_warning(const std::string& program, const std::string& line) {
-  return (program == "jj_trace" || program == "jj_iv") && starts_with(line, program + ": warning: answer ") &&
-         line.find(" is on no menu: the ") != std::string::npos;
+  return (program == "jj_trace" || program == "jj_iv") && starts_with(line, program + ": avviso: la risposta ") &&
+         line.find(" non e' nel menu: fattore di scala 0 per ") != std::string::npos;
 }
 
 bool sanitizer_report(const std::string& errors) {
