@@ -58,6 +58,39 @@ TEST(Dialogue, ReadsWordsNumbersAndIntegersAsTyped) {
   EXPECT_EQ(d.console(), "File ? x ? n ? y ? z ? ");
 }
 
+// An answers file can explain itself: '#' at the start of a word opens a
+// comment to the end of its line; inside a word it is part of it.
+TEST(Dialogue, SkipsCommentsBetweenAnswers) {
+  ScriptedDialogue d("# the output file\nrun#1.dat  # kept as typed\n10  # BetaC\n#\n\n  #x 7\n-2#\n");
+  EXPECT_EQ(d->ask_word("File ? "), "run#1.dat");
+  EXPECT_EQ(d->ask_double("BetaC ? "), 10.0);
+  EXPECT_EQ(stop_message([&] { d->ask_int("n ? "); }),
+            "risposta \"-2#\" a \"n ?\" illeggibile: serve un numero intero");
+}
+
+TEST(Dialogue, CommentToTheEndOfInputIsTheEndOfInput) {
+  ScriptedDialogue d("2 # no line end");
+  EXPECT_EQ(d->ask_double("x ? "), 2.0);
+  EXPECT_EQ(stop_message([&] { d->ask_double("y ? "); }),
+            "fine dell'input prima della risposta a \"y ?\"");
+}
+
+// At a terminal an unreadable answer is asked again, a decimal comma with
+// the number written as it must be.
+TEST(Dialogue, UnreadableAnswerIsAskedAgainAtATerminal) {
+  ScriptedDialogue d("0,8\nabc\n1,5,2\n0.8\n2,5\n3\n", /*interactive=*/true);
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(d->ask_double("Omega1 ? "), 0.8);
+  EXPECT_EQ(d->ask_int("n ? "), 3);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "dialogue_test: risposta \"0,8\" a \"Omega1 ?\" illeggibile: serve un numero "
+            "(il separatore decimale e' il punto: 0.8)\n"
+            "dialogue_test: risposta \"abc\" a \"Omega1 ?\" illeggibile: serve un numero\n"
+            "dialogue_test: risposta \"1,5,2\" a \"Omega1 ?\" illeggibile: serve un numero\n"
+            "dialogue_test: risposta \"2,5\" a \"n ?\" illeggibile: serve un numero intero\n");
+  EXPECT_EQ(d.console(), "Omega1 ? Omega1 ? Omega1 ? Omega1 ? n ? n ? ");
+}
+
 TEST(Dialogue, EchoesLinesOfAnyLength) {
   ScriptedDialogue d("");
   d->say("Phi(0) == %lf, V(0) == %lf, v(0) == %lf\n", 1e300, -1e300, 1e300);
