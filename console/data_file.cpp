@@ -34,6 +34,7 @@ struct Interrupted {
   std::atomic<bool> active{false};
   std::atomic<int> fd{-1};
   std::atomic<long long> written{0};
+  std::atomic<bool> holds_data{false};  // a data line among the bytes written
   char temporary[PATH_MAX + 32] = {};
   char report[2 * PATH_MAX + 256] = {};
   std::size_t report_length = 0;
@@ -43,11 +44,12 @@ static_assert(std::atomic<long long>::is_always_lock_free);
 
 // Cuts a line that a write on another thread may have left half done, keeps
 // the whole lines under their name, told on standard error (or removes a
-// file that holds none), then dies of the signal as it would have.
+// file that holds no data line, only a header), then dies of the signal as
+// it would have.
 extern "C" void keep_partial_file(int signal) {
   if (interrupted.active.load()) {
     const long long written = interrupted.written.load();
-    if (written == 0) {
+    if (!interrupted.holds_data.load()) {
       ::unlink(interrupted.temporary);
     } else {
       [[maybe_unused]] const int truncated = ::ftruncate(interrupted.fd.load(), written);
@@ -76,12 +78,20 @@ std::string folder_of(const std::string& path) {
   return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
 }
 
+// The system's own names (/dev/stdout, /dev/fd/3, /proc/self/fd/1) stand
+// for a stream already open, whatever it is: written directly.
+bool system_name(const std::string& path) {
+  return path.rfind("/dev/", 0) == 0 || path.rfind("/proc/", 0) == 0;
+}
+
 // The file a name stands for: symbolic links followed (the file they point
-// to is replaced, never the link), even to a file not yet there.
+// to is replaced, never the link), even to a file not yet there; a system
+// name is not followed.
 std::string followed(std::string path) {
   for (int depth = 0; depth < 40; ++depth) {
     struct stat status {};
-    if (::lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return path;
+    if (system_name(path) || ::lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode))
+      return path;
     std::vector<char> target(PATH_MAX + 1);
     const ssize_t length = ::readlink(path.c_str(), target.data(), PATH_MAX);
     if (length < 0) return path;
@@ -101,8 +111,8 @@ DataFile::DataFile(const std::string& path)
     : path_(path), target_(followed(path)), last_flush_(std::chrono::steady_clock::now()) {
   struct stat status {};
   const bool exists = ::stat(target_.c_str(), &status) == 0;
-  if (exists && !S_ISREG(status.st_mode)) {
-    fd_ = ::open(target_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+  if ((exists && !S_ISREG(status.st_mode)) || system_name(target_)) {
+    fd_ = ::open(target_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd_ < 0) cannot_create(path_, errno);
     return;
   }
@@ -136,6 +146,7 @@ DataFile::DataFile(const std::string& path)
   interrupted.report_length = std::min(std::size_t(std::max(length, 0)), sizeof interrupted.report - 1);
   interrupted.fd = fd_;
   interrupted.written = 0;
+  interrupted.holds_data = false;
   interrupted.active = true;
   catch_interruptions();
 }
@@ -145,11 +156,18 @@ DataFile::~DataFile() {
 }
 
 // The run failed: the named file stays as it was; the whole lines written
-// are kept (or nothing, when there are none).
+// are kept (or nothing, when no data line is among them: the dialogue or
+// the header was all).
 void DataFile::abandon() {
   if (!temporary_.empty()) {
+    // The whole lines computed before the failure are kept too, when they
+    // can still be written.
+    try {
+      write_whole_lines();
+    } catch (const RunStopped&) {
+    }
     interrupted.active = false;
-    if (written_ == 0) {
+    if (!holds_data_) {
       ::unlink(temporary_.c_str());
     } else {
       [[maybe_unused]] const int truncated = ::ftruncate(fd_, written_);
@@ -227,9 +245,16 @@ void DataFile::write_out(std::size_t length) {
     if (count == 0) stop_on_write_error(0);
     done += std::size_t(count);
   }
+  for (std::size_t line = 0; !holds_data_ && line < length;) {
+    holds_data_ = pending_[line] != '#';
+    const std::size_t end = pending_.find('\n', line);
+    if (end == std::string::npos) break;
+    line = end + 1;
+  }
   pending_.erase(0, length);
   written_ += (long long)length;
   interrupted.written = written_;
+  if (holds_data_) interrupted.holds_data = true;
 }
 
 void DataFile::close() {

@@ -46,6 +46,7 @@ class DataFile {
   int fd_ = -1;
   std::string pending_;    // formatted, not yet written
   long long written_ = 0;  // bytes written, whole lines
+  bool holds_data_ = false;  // a data line among them
   unsigned writes_since_clock_ = 0;
   std::chrono::steady_clock::time_point last_flush_;
 };
