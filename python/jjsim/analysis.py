@@ -277,9 +277,12 @@ class Period:
     spread_end: float
     tolerance: float
     samples: int
+    candidate: int | None = None  # aperiodic: the p whose differences are least
 
     def describe(self) -> str:
         text = "aperiodic" if self.period is None else f"period {self.period}"
+        if self.period is None and self.drifting and self.candidate:
+            text += f", nearly period {self.candidate}"
         if self.drifting:
             text += (f" (still drifting: spread {self.spread_start:.3g} at the start, "
                      f"{self.spread_end:.3g} at the end)")
@@ -297,10 +300,11 @@ def sample_period(samples, *, max_period=64, atol=1e-7, rtol=1e-6):
     max_period, or too few samples: at least 2p + 1 are needed).
 
     Drift: with p found, the samples drift when the first quarter still
-    misses the period by more than tol. With none found, they drift when the
-    mean difference for the best candidate p falls by more than a factor 4
-    from the first quarter to the last (relaxing toward an orbit), which a
-    chaotic set does not do.
+    misses the period by more than tol. With none found, they drift toward
+    the candidate p whose differences at the end are least when those fall
+    by more than a factor 4 from the first quarter to the last, or stay
+    below 1% of the samples' range (an orbit relaxing slowly, as near a
+    bifurcation); a chaotic set does neither.
     """
     x = np.asarray(samples, dtype=float)
     x = x[np.isfinite(x)]
@@ -326,8 +330,9 @@ def sample_period(samples, *, max_period=64, atol=1e-7, rtol=1e-6):
         if best is None or last < start_end[1]:
             best, start_end = p, (first, last)
             best_ratio = first / last if last > 0 else math.inf
-    drifting = best is not None and best_ratio > 4
-    return Period(None, np.empty(0), drifting, start_end[0], start_end[1], tol, len(x))
+    drifting = best is not None and (best_ratio > 4 or start_end[1] < 0.01 * float(np.ptp(x)))
+    return Period(None, np.empty(0), drifting, start_end[0], start_end[1], tol, len(x),
+                  best if drifting else None)
 
 
 def periods_of(source, **options) -> list[tuple[float, Period]]:
