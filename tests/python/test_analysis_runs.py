@@ -72,8 +72,8 @@ def test_exponents_of_real_blocks(tmp_path):
 @pytest.mark.parametrize("program, answers, expected", [
     ("jj_ivnorm", (0.2, 1.0, 1.0, TWO_PI / 64, 0, 20 * TWO_PI, 20 * TWO_PI, 0.0, 1.8, 0.05, 1, 1, 1),
      ["Shapiro steps, sweep 1 up", "n =     1", "retrapping current"]),
-    ("jj_scatter", (4.0, 0.314159265359, 1.4, 0.05, 0, 1000, 32, 0.13, 0.13, 0.01, 1),
-     ["I0 0.130000 to 0.130000: period 2"]),
+    ("jj_scatter", (4.0, 0.314159265359, 1.4, 0.05, 0, 2000, 32, 0.135, 0.135, 0.01, 1),
+     ["I0 0.135000 to 0.135000: period 2 (1 currents)"]),
     ("jj_lyap", (4.0, 0.3333333, 1.5, 0.05, 0, 20, 20, 0.9, 0.9, 1.0, 1), ["one block: no error bar"]),
 ])
 def test_command_line(tmp_path, program, answers, expected):
@@ -89,7 +89,8 @@ def test_command_line_reruns_lyapunov_blocks(tmp_path):
     result = subprocess.run([sys.executable, os.path.join(ROOT, "tools", "jj_analyze"), "--blocks", "3",
                              "--bin", BIN, path], capture_output=True, text=True, check=True)
     assert "over 3 blocks" in result.stdout
-    assert result.stdout.count("±") == 6  # two currents, three columns
+    rows = [line for line in result.stdout.splitlines() if line.count("±") == 3]
+    assert len(rows) == 2  # two currents, three columns with error bars
 
 
 def test_command_line_refuses_a_missing_file(tmp_path):
