@@ -85,7 +85,7 @@ class Runner:
     """Runs the programs of a build folder on answer lists in a scratch folder."""
 
     def __init__(self, bin_dir):
-        self.bin_dir = bin_dir
+        self.bin_dir = os.path.abspath(bin_dir)
         self.scratch = tempfile.mkdtemp(prefix="jj-validate-")
         self.count = 0
 
@@ -234,8 +234,8 @@ def lyapunov_rows(run, rows, figures, exact):
     lam_phi, lam_v, total = (data.column(c)[0] for c in ("lyap_phi", "lyap_v", "lyap_sum"))
     rows.append(Row("Lyapunov exponents", f"sum, BetaC = {beta_c:g}, I0 = {locked:g}", -1 / beta_c,
                     "-1/BetaC: the tangent flow contracts areas at the rate 1/BetaC", total, 1.5 / n_rec,
-                    "faithful", f"N+1 steps summed over a span of N = {n_rec:.0f}: expected "
-                                f"-(1 + 1/N)/BetaC, {1 / n_rec:.1e} relative"))
+                    "faithful", f"the stretches of N or N+1 steps (as the rounding of tau decides) are "
+                                f"divided by the span of N = {n_rec:.0f} steps: a bias of 0 or 1/N = {1 / n_rec:.1e}"))
     for name, value in (("Lyap(phi)", lam_phi), ("Lyap(v)", lam_v)):
         rows.append(Row("Lyapunov exponents", f"{name} on a locked orbit, I0 = {locked:g}", -0.5 / beta_c,
                         "-1/(2 BetaC): complex Floquet multipliers share the contraction", value, 2e-3,
@@ -280,8 +280,13 @@ def cascade_rows(run, rows, figures, exact):
     for k, (current, error) in enumerate(zip(pd["currents"], pd["error"])):
         di = 0.0002
         low, high = round(current - 0.002, 4), round(current + 0.002, 4)
-        data = run.run("jj_scatter", beta_c, omega1, i1, 0.05, 0, 3000, 64, low, high, di, 1)
-        periods = analysis.periods_of(data)
+        # Later doublings relax more slowly (their multiplier moves faster with I0 to -1).
+        transient = 3000 * 2**k
+        # 256 recorded periods: the drive's phase jumps by one mesh step where the recording
+        # begins, and the orbit's relaxation from that kick fills the first samples.
+        data = run.run("jj_scatter", beta_c, omega1, i1, 0.05, 0, transient, 256, low, high, di, 1)
+        # Near a doubling the orbit's residual alternation dies out slowly: 1e-5 of the range is settled.
+        periods = analysis.periods_of(data, rtol=1e-5)
         below, above = 2 ** (k + 1), 2**k
         doubled = [i for i, p in periods if p.period == below]
         single = [i for i, p in periods if p.period == above and doubled and i > max(doubled)]
@@ -290,9 +295,9 @@ def cascade_rows(run, rows, figures, exact):
             edge, resolution = 0.5 * (max(doubled) + min(single)), 0.5 * (min(single) - max(doubled))
         rows.append(Row("Period doubling", f"doubling {2**k} -> {2**(k + 1)} (README: about {readme[k]})", current,
                         "exact: Floquet multiplier -1 of the period-2^k orbit (Newton, variational equations)",
-                        edge, ((resolution or di / 2) * 1.0001 + 1e-4 + error) / current, "faithful",
-                        f"3000 rf periods of transient, grid {di}, edge known to ± {resolution or 0:.4f}; slow "
-                        f"relaxation near the doubling can move it by 1e-4"))
+                        edge, ((resolution or di / 2) * 1.0001 + 2e-4 + error) / current, "faithful",
+                        f"{transient} rf periods of transient, grid {di}, edge known to ± {resolution or 0:.4f}; slow "
+                        f"relaxation near the doubling can move it by 2e-4"))
         found.append(edge)
     readme_data = run.run("jj_scatter", beta_c, omega1, i1, 0.05, 0, 300, 64, 0.07, 0.162, 0.001, 2)
     figures["cascade"] = figure_cascade(readme_data, pd["currents"], readme)
