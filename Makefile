@@ -8,7 +8,7 @@ BUILD ?= build
 SANITIZE_BUILD ?= build-asan
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all build build-sanitize test test-sanitize robustness fuzz demo bench clean
+.PHONY: all build build-sanitize test test-sanitize robustness fuzz demo bench validate clean
 
 all: build
 
@@ -40,6 +40,11 @@ bench: build
 	$(BUILD)/steppers_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 	$(BUILD)/workloads_bench --benchmark_min_time=0.1 --benchmark_repetitions=5 \
 	  --benchmark_report_aggregates_only=true
+
+# The report against theory, docs/validation.md and docs/validation/*.png;
+# fails when a row is outside its tolerance.
+validate: build
+	/usr/bin/python3 tools/validate.py --bin $(BUILD)
 
 clean:
 	rm -rf $(BUILD) $(SANITIZE_BUILD) build-fuzz demo-output
