@@ -519,23 +519,28 @@ def figure_hysteresis(data, i_r):
 
 
 def figure_retrapping(points):
-    """Retrapping current against BetaC: exact, asymptote, the program's and jjsim's."""
-    fig, ax = plt.subplots(figsize=(6, 4))
+    """Retrapping current against BetaC (exact, asymptote, the program's and jjsim's) and the errors."""
+    fig, (top, bottom) = plt.subplots(2, 1, figsize=(7, 6.5), sharex=True, gridspec_kw=dict(height_ratios=(3, 2)))
     beta = np.array([p[0] for p in points])
     exact = np.array([p[1] for p in points])
     grid = np.geomspace(1.5, 120, 200)
-    ax.plot(grid, 4 / (np.pi * np.sqrt(grid)) / np.interp(np.log(grid), np.log(beta), exact), "--", color="0.5",
-            label="asymptote 4/(π √BetaC)")
-    ax.axhline(1, color="0.2", lw=0.8, label="exact")
-    ax.errorbar(beta, [p[2] / p[1] for p in points], yerr=[p[3] / p[1] for p in points], fmt="o", color="tab:red",
-                ms=4, capsize=3, label="jj_ivnorm up-and-down sweep (grid 0.002)")
-    ax.plot(beta, [p[4] / p[1] for p in points], "x", color="tab:green", ms=8,
-            label="jjsim accurate, fine descent (± 5e-6)")
-    ax.set_xscale("log")
-    ax.set_xlabel("BetaC")
-    ax.set_ylabel("I_r / exact I_r")
-    ax.set_title("Retrapping current of the unforced junction, relative to the exact value", fontsize=10)
-    ax.legend(fontsize=8)
+    top.plot(grid, 4 / (np.pi * np.sqrt(grid)), "--", color="0.5", label="asymptote 4/(π √BetaC)")
+    top.plot(beta, exact, "s-", color="0.2", mfc="none", ms=9, label="exact")
+    top.plot(beta, [p[2] for p in points], "o", color="tab:red", ms=4, label="jj_ivnorm up-and-down sweep")
+    top.plot(beta, [p[4] for p in points], "x", color="tab:green", ms=8, label="jjsim accurate, fine descent")
+    top.set_yscale("log")
+    top.set_ylabel("retrapping current I_r / Ic")
+    top.set_title("Retrapping current of the unforced junction", fontsize=10)
+    top.legend(fontsize=8)
+    bottom.errorbar(beta, [p[2] - p[1] for p in points], yerr=[p[3] for p in points], fmt="o", color="tab:red", ms=4,
+                    capsize=3, label="jj_ivnorm, grid 0.002 (± half of it)")
+    bottom.plot(beta, [p[4] - p[1] for p in points], "x", color="tab:green", ms=8,
+                label="jjsim accurate, steps of 1e-5")
+    bottom.axhline(0, color="0.2", lw=0.8)
+    bottom.set_xscale("log")
+    bottom.set_xlabel("BetaC")
+    bottom.set_ylabel("I_r − exact")
+    bottom.legend(fontsize=8)
     fig.tight_layout()
     return fig
 
