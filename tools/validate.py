@@ -628,8 +628,8 @@ def readme_lines(doublings, spectrum, derived, trace_mean):
     return [
         "## The README's numbers in the accurate mode", "",
         "- Period doublings of the README's `jj_scatter` example (BetaC = 4, Omega1 = π/10, I1 = 1.4): "
-        + ", ".join(f"{x:.5f}" for x in doublings) + " (README: about 0.155, 0.118, 0.097; those were read off "
-        "a run whose 300 rf periods of transient had not died out near the edges).",
+        + ", ".join(f"{x:.5f}" for x in doublings) + " (README: about 0.155, 0.118, 0.097, read off "
+        "a run of 300 rf periods of transient from rest, too few near the edges, where the orbits settle slowly).",
         f"- Lyapunov spectrum of the `jj_lyap` example (BetaC = 4, Omega1 = 1/3, I1 = 1.5) over I0 = 0 to 1.3: "
         f"{int(locked.sum())} of {spectrum.i0.size} currents are locked (both exponents negative), and only "
         f"{int(shared.sum())} of those have both exponents at -1/(2 BetaC) = {half:g} (within 1e-3): the locked "
