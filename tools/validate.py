@@ -309,7 +309,7 @@ def lyapunov_rows(run, rows, figures, exact):
         part = run.run("jj_lyap", beta_c, omega1, i1, h, 0, first + j * block, block, ref["i0"], ref["i0"], 1.0, 1)
         values.append(part.column("lyap_phi")[0])
     estimate = analysis.block_average(values)
-    title = f"largest exponent, driven pendulum (BetaC = 4, Omega1 = 1/3, I1 = 1.5, I0 = 0)"
+    title = "largest exponent, driven pendulum (BetaC = 4, Omega1 = 1/3, I1 = 1.5, I0 = 0)"
     reference = (f"reference: one trajectory of 10000 rf periods, 100 blocks, {ref['lyap_phi']:.4f} ± "
                  f"{ref['lyap_phi_error']:.4f}")
     rows.append(Row("Lyapunov exponents", f"{title}: {estimate.describe()}", ref["lyap_phi"], reference, estimate.mean,
