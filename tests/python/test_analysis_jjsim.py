@@ -2,12 +2,10 @@
 against exact values, the physical laws and the programs' own files."""
 
 import json
-import math
 import os
 import subprocess
 import sys
 
-import numpy as np
 import pytest
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
