@@ -1,9 +1,11 @@
 """Answers to a physicist's questions about the suite's curves.
 
 Every function works on plain numpy arrays; the ``*_of`` helpers take what
-the suite produces, a loaded data file (``jjsim.datafile.load``) or a result
-object of the simulation functions (attributes ``i0``, ``v``, ``direction``,
-``sweep``), and hand its arrays to them:
+the suite produces, a loaded data file (``jjsim.datafile.load``) or a
+``jjsim.Result`` of the simulation functions (``iv_normalized``,
+``iv_physical``, ``stroboscopic``, ``bifurcation``, ``lyapunov``; any object
+with the same arrays, ``i0``, ``v``, ``direction``, ``sweep``, will do), and
+hand its arrays to them:
 
 - ``shapiro_steps``: the plateaus where <v> stays at (n/m)·Omega1, with
   their edges, widths and the grid's resolution;
@@ -22,6 +24,8 @@ from dataclasses import dataclass, field
 from fractions import Fraction
 
 import numpy as np
+
+from .datafile import DataFile
 
 __all__ = [
     "Step", "shapiro_steps", "steps_of",
@@ -135,6 +139,26 @@ def _step(i0, v, first, last, ratio, omega1) -> Step:
 # ---------------------------------------------------------------------------
 # Branches of IV curves from files and result objects.
 
+# The data file kind that each kind of jjsim.Result holds: the simulation
+# results carry the programs' quantities under their own names.
+_RESULT_KINDS = {"iv_normalized": "ivnorm", "iv_physical": "iv", "trace_normalized": "trace",
+                 "trace_physical": "trace", "stroboscopic": "strobe", "bifurcation": "scatter",
+                 "lyapunov": "lyap"}
+
+
+def _kind(source) -> str | None:
+    """The data file kind of a loaded file or a jjsim result; None for any
+    other object with arrays (it is taken at its word)."""
+    if isinstance(source, DataFile):
+        return source.kind
+    kind = getattr(source, "kind", None)
+    return None if kind is None else _RESULT_KINDS.get(kind, kind)
+
+
+def _refuse_kind(source, wanted):
+    what = "file" if isinstance(source, DataFile) else "result"
+    raise ValueError(f"{wanted} is needed, not a {getattr(source, 'kind', '?')} {what}")
+
 @dataclass
 class Branch:
     sweep: int
@@ -147,9 +171,10 @@ def iv_branches(source) -> list[Branch]:
     """The branches (sweep, direction) of an IV curve: a loaded ivnorm or iv
     data file, or a result with arrays ``i0``, ``v`` and optionally
     ``direction`` (+1 up, -1 down) and ``sweep``."""
-    if hasattr(source, "series") and hasattr(source, "kind"):
-        if source.kind not in ("ivnorm", "iv"):
-            raise ValueError(f"an IV curve is needed, not a {source.kind} file")
+    kind = _kind(source)
+    if kind not in ("ivnorm", "iv", None):
+        _refuse_kind(source, "an IV curve")
+    if isinstance(source, DataFile):
         current, voltage = ("I0", "v") if source.kind == "ivnorm" else ("I", "V")
         return [Branch(s.sweep or 1, s.direction, s[current], s[voltage]) for s in source.series]
     i0 = np.asarray(source.i0, dtype=float)
@@ -167,11 +192,29 @@ def iv_branches(source) -> list[Branch]:
 
 
 def steps_of(source, omega1=None, **options) -> list[tuple[Branch, list[Step]]]:
-    """``shapiro_steps`` of every branch of an IV file or result; Omega1 from
-    the file's header or the result's ``params`` unless given."""
+    """``shapiro_steps`` of every branch of an IV file or result; the step
+    voltage Omega1 from the file's header or the result's ``params`` unless
+    given, in the voltage unit of the curve (for jj_iv files and
+    ``iv_physical`` results Omega1 times the voltage of v = 1: mV, the plasma
+    voltage or Ic R_normal)."""
     if omega1 is None:
-        omega1 = _parameter(source, "Omega1", "omega1")
+        omega1 = _parameter(source, "Omega1", "omega1") * _physical_voltage_unit(source)
     return [(b, shapiro_steps(b.i0, b.v, omega1, **options)) for b in iv_branches(source)]
+
+
+def _physical_voltage_unit(source) -> float:
+    """The voltage of v = 1 in the units of a physical IV curve's voltages;
+    1 for the normalized ones."""
+    kind = _kind(source)
+    if kind != "iv":
+        return 1.0
+    if isinstance(source, DataFile):
+        return source.header.get("V_norm", math.nan)
+    params = source.params
+    unit = params.get("voltage_unit", "mV")
+    if unit == "characteristic":
+        return 1.0 / math.sqrt(params["beta_c_normal"])
+    return params["v_plasma"] if unit == "mV" else 1.0
 
 
 def _parameter(source, file_name, result_name):
@@ -340,16 +383,19 @@ def periods_of(source, **options) -> list[tuple[float, Period]]:
     result (arrays ``i0`` and ``v``, one entry per sample), in the order of
     the current, or of the voltage samples of a stroboscopic file or result
     (one entry, keyed by its I0)."""
-    if getattr(source, "kind", None) == "strobe":
+    kind = _kind(source)
+    is_file = isinstance(source, DataFile)
+    if kind == "strobe" and is_file:
         return [(source.header.get("I0", math.nan), sample_period(source.column("v"), **options))]
-    if getattr(source, "kind", None) == "scatter":
+    if kind == "strobe" or (kind is None and hasattr(source, "phi_mod")):
+        current = getattr(source, "params", {}).get("i0", math.nan)
+        return [(current, sample_period(source.v, **options))]
+    if kind == "scatter" and is_file:
         i0, v = source.column("I0"), source.column("v")
-    elif getattr(source, "kind", None) is None and hasattr(source, "i0"):
+    elif kind in ("scatter", None) and hasattr(source, "i0"):
         i0, v = np.asarray(source.i0, float), np.asarray(source.v, float)
-    elif getattr(source, "kind", None) is None and hasattr(source, "phi_mod"):
-        return [(math.nan, sample_period(source.v, **options))]
     else:
-        raise ValueError(f"a bifurcation or stroboscopic sample set is needed, not a {source.kind} file")
+        _refuse_kind(source, "a bifurcation or stroboscopic sample set")
     result = []
     for current in np.unique(i0[np.isfinite(i0)]):
         result.append((float(current), sample_period(v[i0 == current], **options)))
@@ -409,15 +455,23 @@ def block_average(values, *, confidence=0.99):
 def lyapunov_blocks_of(sources, column="lyap_phi", **options) -> list[tuple[float, BlockEstimate]]:
     """Block averages per bias current over several Lyapunov files or
     results of the same grid, each one block (its own recording span after
-    its own transient). Currents are matched to 1e-9."""
+    its own transient). Currents are matched to 1e-9. ``column`` is named as
+    in the files (``lyap_phi``, ``lyap_v``, ``lyap_sum``); a result's
+    ``sum`` answers to ``lyap_sum``.
+
+    One ``jjsim.lyapunov`` run can also hold every block: listed currents
+    repeated with ``carry=True`` continue one trajectory from block to block;
+    then pass the blocks' values to ``block_average``."""
     per_current: dict[float, list[float]] = {}
     for source in sources:
-        if hasattr(source, "kind"):
-            if source.kind != "lyap":
-                raise ValueError(f"a Lyapunov file is needed, not a {source.kind} file")
+        kind = _kind(source)
+        if kind not in ("lyap", None):
+            _refuse_kind(source, "a Lyapunov file or result")
+        if isinstance(source, DataFile):
             i0, values = source.column("I0"), source.column(column)
         else:
-            i0, values = np.asarray(source.i0, float), np.asarray(getattr(source, column), float)
+            name = "sum" if column == "lyap_sum" and not hasattr(source, column) else column
+            i0, values = np.asarray(source.i0, float), np.asarray(getattr(source, name), float)
         for current, value in zip(i0, values):
             per_current.setdefault(round(float(current), 9), []).append(float(value))
     return [(current, block_average(vals, **options)) for current, vals in sorted(per_current.items())]
