@@ -17,7 +17,7 @@ build:
 	cmake --build $(BUILD) -j $(JOBS)
 
 build-sanitize:
-	cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=Release -DJJ_SANITIZE=ON -DJJ_BUILD_BENCH=OFF
+	cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=Release -DJJ_SANITIZE=ON -DJJ_BUILD_BENCH=OFF -DJJ_BUILD_PYTHON=OFF
 	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
 
 test: build
