@@ -182,3 +182,17 @@ def test_the_thread_count_changes_no_bit(jjsim, function, args, kwargs, mode):
             mine, theirs = getattr(one, name), getattr(other, name)
             if isinstance(mine, np.ndarray):
                 assert mine.tobytes() == theirs.tobytes(), name
+
+
+# ---- Progress -----------------------------------------------------------------------
+
+@pytest.mark.parametrize("function, args, kwargs", [
+    ("iv_normalized", (4, (0.0, 1.5, 0.05)), dict(t_avg=400, t_tr=100, threads=2)),
+    ("lyapunov", (4, (0.0, 1.0, 0.1)), dict(omega1=0.5, i1=1, cycles_rec=40)),
+    ("trace_physical", (0.1, 1, 0.12), dict(r_normal=20, t_rec=20000, every=100)),
+])
+def test_progress_reports_rising_fractions_ending_at_one(jjsim, function, args, kwargs):
+    fractions = []
+    getattr(jjsim, function)(*args, progress=fractions.append, **kwargs)
+    assert fractions[-1] == 1.0
+    assert all(0 <= a <= b <= 1 for a, b in zip(fractions, fractions[1:]))
