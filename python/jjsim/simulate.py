@@ -241,14 +241,16 @@ def _junction(beta_c, omega1, i1, omega1_positive=False):
 _STABLE_H_PER_BETA_C = {"rk4": 2.78, "adams3": 0.54, "adams4": 0.30, "am5": 1.38, "am6": 0.83}
 
 
-def _stable(h, method, *arrays):
+def _stable(h, method, damping_time, *arrays):
     """Refuses a run that diverged: an unstable mesh length gives inf or nan
-    somewhere, never a number to trust."""
+    somewhere, never a number to trust. damping_time: the model's damping
+    time in its time unit, BetaC (normalized) or sqrt(BetaC) (physical)."""
     if all(np.all(np.isfinite(a)) for a in arrays if a is not None):
         return
     name = method if isinstance(method, str) else list(METHODS)[method]
     _refuse("h", "a mesh length the integration stays stable with: this run diverged "
-            f"(for a small BetaC, {name} needs h below {_STABLE_H_PER_BETA_C[name]} BetaC)", h)
+            f"(for a small BetaC, {name} needs h below {_STABLE_H_PER_BETA_C[name]} "
+            f"{damping_time})", h)
 
 
 def _seed(seed):
@@ -303,7 +305,7 @@ def iv_normalized(beta_c, i0, *, omega1=0.0, i1=0.0, h=0.05, method="rk4", t_avg
     params = dict(beta_c=beta_c, omega1=omega1, i1=i1, i0=i0, h=h, method=method, t_avg=t_avg,
                   t_tr=t_tr, start=start, sweep=sweep, sweeps=sweeps, seed=seed, mode=mode,
                   n_avg=d.pop("n_avg"), n_tr=d.pop("n_tr"))
-    _stable(h, method, d["v"])
+    _stable(h, method, "BetaC", d["v"])
     return Result("iv_normalized", params, **d)
 
 
@@ -326,7 +328,7 @@ def trace_normalized(beta_c, i0, *, omega1=0.0, i1=0.0, h=0.05, method="rk4", t_
                                  0.0, phi0, v0, every, _accurate(mode), _progress(progress))
     params = dict(beta_c=beta_c, i0=i0, omega1=omega1, i1=i1, h=h, method=method, t_rec=t_rec,
                   phi0=phi0, v0=v0, every=every, mode=mode, n_rec=d["n_rec"])
-    _stable(h, method, d["phi"], d["v"])
+    _stable(h, method, "BetaC", d["phi"], d["v"])
     return Result("trace_normalized", params, tau=d["tau"], phi=d["phi"], v=d["v"],
                   phi_mod=np.fmod(d["phi"], TWO_PI))
 
@@ -359,7 +361,7 @@ def stroboscopic(beta_c, i0, *, omega1, i1, h=0.05, method="rk4", cycles_tr=100,
     params = dict(beta_c=beta_c, i0=i0, omega1=omega1, i1=i1, h=h, method=method,
                   cycles_tr=cycles_tr, cycles_rec=cycles_rec, phi0=phi0, v0=v0, mode=mode,
                   m=d["m"], n_rec=d["n_rec"], n_tr=d["n_tr"])
-    _stable(h, method, d["phi"], d["v"])
+    _stable(h, method, "BetaC", d["phi"], d["v"])
     return Result("stroboscopic", params, tau=d["tau"], phi=d["phi"], v=d["v"],
                   phi_mod=np.fmod(d["phi"], TWO_PI))
 
@@ -392,7 +394,7 @@ def bifurcation(beta_c, i0, *, omega1, i1, h=0.05, method="rk4", cycles_tr=100,
     params = dict(beta_c=beta_c, omega1=omega1, i1=i1, i0=i0, h=h, method=method,
                   cycles_tr=cycles_tr, cycles_rec=cycles_rec, sweeps=sweeps, carry=carry,
                   direction=direction, mode=mode, m=d["m"], n_rec=d["n_rec"], n_tr=d["n_tr"])
-    _stable(h, method, d["v"])
+    _stable(h, method, "BetaC", d["v"])
     return Result("bifurcation", params, i0=d["i0"], v=d["v"], sweep=d["sweep"])
 
 
@@ -420,7 +422,7 @@ def lyapunov(beta_c, i0, *, omega1, i1, h=0.05, method="rk4", cycles_tr=100, cyc
     params = dict(beta_c=beta_c, omega1=omega1, i1=i1, i0=i0, h=h, method=method,
                   cycles_tr=cycles_tr, cycles_rec=cycles_rec, sweeps=sweeps, carry=carry,
                   direction=direction, mode=mode, n_rec=d["n_rec"], n_tr=d["n_tr"])
-    _stable(h, method, d["lyap_phi"], d["lyap_v"])
+    _stable(h, method, "BetaC", d["lyap_phi"], d["lyap_v"])
     return Result("lyapunov", params, i0=d["i0"], lyap_phi=d["lyap_phi"], lyap_v=d["lyap_v"],
                   sum=d["lyap_phi"] + d["lyap_v"], sweep=d["sweep"])
 
@@ -576,7 +578,7 @@ def iv_physical(i_c_mA, c_pF, i0_mA, *, law="constant", r_normal, r_subgap=None,
                   h=h, method=method, t_avg=t_avg, t_tr=t_tr, start=start, sweep=sweep,
                   sweeps=sweeps, seed=seed, voltage_unit=voltage_unit, current_unit=current_unit,
                   mode=mode, n_avg=d["n_avg"], n_tr=d["n_tr"], **derived)
-    _stable(h, method, d["v"])
+    _stable(h, method, "sqrt(BetaC)", d["v"])
     return Result("iv_physical", params, i0=d["i0"] * i_scale, v=d["v"] * v_scale,
                   sweep=d["sweep"], direction=d["direction"])
 
@@ -623,7 +625,7 @@ def trace_physical(i_c_mA, c_pF, i0_mA, *, law="constant", r_normal, r_subgap=No
                   voltage_unit=voltage_unit, current_unit=current_unit, mode=mode,
                   n_rec=d["n_rec"], n_avg=d["n_avg"], n_tr=d["n_tr"], **derived)
     i, i_s, i_r = d["i"], d["i_s"], d["i_r"]
-    _stable(h, method, d["phi"], d["v"], d["mean_v"])
+    _stable(h, method, "sqrt(BetaC)", d["phi"], d["v"], d["mean_v"])
     return Result("trace_physical", params, t=d["tau"] * t_scale, i=i * i_scale, phi=d["phi"],
                   phi_mod=np.fmod(d["phi"], TWO_PI), v=d["v"] * v_scale, i_s=i_s * i_scale,
                   i_r=i_r * i_scale, i_c=((i - i_r) - i_s) * i_scale,
