@@ -8,7 +8,7 @@ BUILD ?= build
 SANITIZE_BUILD ?= build-asan
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all build build-sanitize test test-sanitize robustness fuzz demo bench validate clean
+.PHONY: all build build-sanitize test test-sanitize robustness fuzz demo bench bench-python validate clean
 
 all: build
 
@@ -40,6 +40,10 @@ bench: build
 	$(BUILD)/steppers_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 	$(BUILD)/workloads_bench --benchmark_min_time=0.1 --benchmark_repetitions=5 \
 	  --benchmark_report_aggregates_only=true
+
+# jjsim's cost per point at equal accuracy against numba and SciPy (docs/python.md), a few minutes.
+bench-python: build
+	PYTHONPATH=$(CURDIR)/python /usr/bin/python3 bench/python/accuracy_cost.py
 
 # The report against theory, docs/validation.md and docs/validation/*.png;
 # fails when a row is outside its tolerance.

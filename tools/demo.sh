@@ -48,6 +48,18 @@ else
   echo "GNU parallel is not installed (Debian package parallel): the scan is not run."
 fi
 
+# The Python examples draw their classic pictures from jjsim's engine,
+# python/jjsim/_engine*.so, which the build writes beside the package.
+python_dir=$(cd "$tools/../python" && pwd)
+if ((drawing)) && PYTHONPATH="$python_dir" /usr/bin/python3 -c 'import jjsim._engine' 2>/dev/null; then
+  for example in "$examples"/python/*.py; do
+    echo "== examples/python/$(basename "$example")"
+    PYTHONPATH="$python_dir" /usr/bin/python3 "$example" . | sed 's/^/   /' || undrawn+=("$example")
+  done
+else
+  echo "jjsim._engine is not built (make build): the Python examples are not run."
+fi
+
 echo
 echo "Wrote in $(pwd):"
 ls -l

@@ -157,9 +157,21 @@ def _progress(progress):
     _refuse("progress", "None, True or a callable taking the fraction done", progress)
 
 
-def _currents(i0, sweeps, scale=1.0, name="i0"):
+# The most entries one result holds: its arrays stay within a few hundred MB
+# (a grid of a billion points would exhaust the memory, not just the time).
+_MOST_ENTRIES = 10**7
+
+
+def _within_memory(name, value, entries, what):
+    if not entries <= _MOST_ENTRIES:
+        _refuse(name, f"{what} of at most {_MOST_ENTRIES} entries in all (this one: "
+                f"{entries:.3g})", value)
+
+
+def _currents(i0, sweeps, scale=1.0, name="i0", per_point=1):
     """(i_min, i_max, di, sweeps, listed) in units of Ic from a range tuple
-    (i_min, i_max, di) or a sequence of currents (one sweep)."""
+    (i_min, i_max, di) or a sequence of currents (one sweep). per_point: the
+    entries of the result each point gives."""
     if isinstance(i0, tuple) and len(i0) == 3:
         i_min, i_max, di = (_number(f"{name}[{k}]", x) / scale for k, x in enumerate(i0))
         for k, x in enumerate((i_min, i_max, di)):
@@ -170,6 +182,9 @@ def _currents(i0, sweeps, scale=1.0, name="i0"):
         sweeps = _number("sweeps", sweeps, "a number of sweeps from 1 to 2147483647")
         if not 1 <= sweeps <= _INT_MAX:
             _refuse("sweeps", "a number of sweeps from 1 to 2147483647", sweeps)
+        points = math.floor((i_max - i_min) / di) + 1.0 if i_max >= i_min else 0.0
+        _within_memory(name, i0, points * per_point, "a grid")
+        _within_memory("sweeps", sweeps, points * per_point * math.ceil(sweeps), "sweeps")
         return i_min, i_max, di, sweeps, []
     try:
         listed = np.asarray(i0, dtype=float).ravel() / scale
@@ -179,6 +194,7 @@ def _currents(i0, sweeps, scale=1.0, name="i0"):
         _refuse(name, "a non-empty sequence of finite currents", i0)
     if sweeps != 1:
         _refuse("sweeps", "1 with listed currents (interleaved sweeps need a range)", sweeps)
+    _within_memory(name, "[...]", listed.size * per_point, "currents")
     return 0.0, 0.0, 0.0, 1.0, [float(x) for x in listed]
 
 
@@ -219,6 +235,24 @@ def _junction(beta_c, omega1, i1, omega1_positive=False):
     return beta_c, omega1, _number("i1", i1)
 
 
+# For a small BetaC the damping rate 1/BetaC bounds the mesh length: an
+# explicit step stays stable up to these multiples of BetaC (measured on the
+# real axis, the stiff direction of the junction).
+_STABLE_H_PER_BETA_C = {"rk4": 2.78, "adams3": 0.54, "adams4": 0.30, "am5": 1.38, "am6": 0.83}
+
+
+def _stable(h, method, damping_time, *arrays):
+    """Refuses a run that diverged: an unstable mesh length gives inf or nan
+    somewhere, never a number to trust. damping_time: the model's damping
+    time in its time unit, BetaC (normalized) or sqrt(BetaC) (physical)."""
+    if all(np.all(np.isfinite(a)) for a in arrays if a is not None):
+        return
+    name = method if isinstance(method, str) else list(METHODS)[method]
+    _refuse("h", "a mesh length the integration stays stable with: this run diverged "
+            f"(for a small BetaC, {name} needs h below {_STABLE_H_PER_BETA_C[name]} "
+            f"{damping_time})", h)
+
+
 def _seed(seed):
     if seed is None:
         return int.from_bytes(os.urandom(4), "little")
@@ -256,7 +290,8 @@ def iv_normalized(beta_c, i0, *, omega1=0.0, i1=0.0, h=0.05, method="rk4", t_avg
     h = _mesh(h)
     m = _method(method)
     t_avg, t_tr = _spans(h, t_avg, t_tr)
-    i_min, i_max, di, n_sweeps, listed = _currents(i0, sweeps)
+    i_min, i_max, di, n_sweeps, listed = _currents(i0, sweeps,
+                                                   per_point=2 if sweep == "up_down" else 1)
     s = _choice("start", start, _IV_START)
     w = _choice("sweep", sweep, _SWEEP)
     if w == 1 and s != 1:
@@ -270,6 +305,7 @@ def iv_normalized(beta_c, i0, *, omega1=0.0, i1=0.0, h=0.05, method="rk4", t_avg
     params = dict(beta_c=beta_c, omega1=omega1, i1=i1, i0=i0, h=h, method=method, t_avg=t_avg,
                   t_tr=t_tr, start=start, sweep=sweep, sweeps=sweeps, seed=seed, mode=mode,
                   n_avg=d.pop("n_avg"), n_tr=d.pop("n_tr"))
+    _stable(h, method, "BetaC", d["v"])
     return Result("iv_normalized", params, **d)
 
 
@@ -285,11 +321,14 @@ def trace_normalized(beta_c, i0, *, omega1=0.0, i1=0.0, h=0.05, method="rk4", t_
     m = _method(method)
     t_rec = _recording(t_rec, h)
     every = _whole("every", every, 1, _INT_MAX)
+    _within_memory("t_rec", t_rec, math.ceil(_engine.span_to_steps(t_rec, h) / every),
+                   "samples (one in every)")
     phi0, v0 = _number("phi0", phi0), _number("v0", v0)
     d = _engine.normalized_trace(beta_c, i0, omega1, i1, h, m, _START_DEPTH, t_rec, False, 0.0,
                                  0.0, phi0, v0, every, _accurate(mode), _progress(progress))
     params = dict(beta_c=beta_c, i0=i0, omega1=omega1, i1=i1, h=h, method=method, t_rec=t_rec,
                   phi0=phi0, v0=v0, every=every, mode=mode, n_rec=d["n_rec"])
+    _stable(h, method, "BetaC", d["phi"], d["v"])
     return Result("trace_normalized", params, tau=d["tau"], phi=d["phi"], v=d["v"],
                   phi_mod=np.fmod(d["phi"], TWO_PI))
 
@@ -315,12 +354,14 @@ def stroboscopic(beta_c, i0, *, omega1, i1, h=0.05, method="rk4", cycles_tr=100,
     h = _mesh(h)
     m = _method(method)
     cycles_tr, cycles_rec = _rf_cycles(omega1, h, cycles_tr, cycles_rec)
+    _within_memory("cycles_rec", cycles_rec, cycles_rec + 1.0, "samples")
     phi0, v0 = _number("phi0", phi0), _number("v0", v0)
     d = _engine.stroboscopic(beta_c, i0, omega1, i1, h, m, _START_DEPTH, cycles_tr, cycles_rec,
                              phi0, v0, _accurate(mode), _progress(progress))
     params = dict(beta_c=beta_c, i0=i0, omega1=omega1, i1=i1, h=h, method=method,
                   cycles_tr=cycles_tr, cycles_rec=cycles_rec, phi0=phi0, v0=v0, mode=mode,
                   m=d["m"], n_rec=d["n_rec"], n_tr=d["n_tr"])
+    _stable(h, method, "BetaC", d["phi"], d["v"])
     return Result("stroboscopic", params, tau=d["tau"], phi=d["phi"], v=d["v"],
                   phi_mod=np.fmod(d["phi"], TWO_PI))
 
@@ -343,7 +384,7 @@ def bifurcation(beta_c, i0, *, omega1, i1, h=0.05, method="rk4", cycles_tr=100,
     h = _mesh(h)
     m = _method(method)
     cycles_tr, cycles_rec = _rf_cycles(omega1, h, cycles_tr, cycles_rec)
-    i_min, i_max, di, n_sweeps, listed = _currents(i0, sweeps)
+    i_min, i_max, di, n_sweeps, listed = _currents(i0, sweeps, per_point=cycles_rec + 1)
     down = _choice("direction", direction, _DIRECTION)
     if not isinstance(carry, bool):
         _refuse("carry", "True or False", carry)
@@ -353,6 +394,7 @@ def bifurcation(beta_c, i0, *, omega1, i1, h=0.05, method="rk4", cycles_tr=100,
     params = dict(beta_c=beta_c, omega1=omega1, i1=i1, i0=i0, h=h, method=method,
                   cycles_tr=cycles_tr, cycles_rec=cycles_rec, sweeps=sweeps, carry=carry,
                   direction=direction, mode=mode, m=d["m"], n_rec=d["n_rec"], n_tr=d["n_tr"])
+    _stable(h, method, "BetaC", d["v"])
     return Result("bifurcation", params, i0=d["i0"], v=d["v"], sweep=d["sweep"])
 
 
@@ -380,6 +422,7 @@ def lyapunov(beta_c, i0, *, omega1, i1, h=0.05, method="rk4", cycles_tr=100, cyc
     params = dict(beta_c=beta_c, omega1=omega1, i1=i1, i0=i0, h=h, method=method,
                   cycles_tr=cycles_tr, cycles_rec=cycles_rec, sweeps=sweeps, carry=carry,
                   direction=direction, mode=mode, n_rec=d["n_rec"], n_tr=d["n_tr"])
+    _stable(h, method, "BetaC", d["lyap_phi"], d["lyap_v"])
     return Result("lyapunov", params, i0=d["i0"], lyap_phi=d["lyap_phi"], lyap_v=d["lyap_v"],
                   sum=d["lyap_phi"] + d["lyap_v"], sweep=d["sweep"])
 
@@ -415,6 +458,58 @@ def _entries(i_c_mA, c_pF, law, r_normal, r_subgap, v_gap_mV, v_depth_mV, i_dc_m
     return e
 
 
+def _trace_window(t_rec, t_avg, t_tr, h):
+    """(t_avg, t_tr) of a physical trace: the run is the transient and the
+    window after it, the window stretched to the end of the recording, and
+    must be counted in int mesh steps with tau advancing to its end."""
+    if t_avg is None:
+        if _number("t_tr", t_tr) != 0:
+            _refuse("t_tr", "0 without t_avg (the transient precedes the averaging window)", t_tr)
+        return 0.0, 0.0
+    t_avg, t_tr = _number("t_avg", t_avg), _number("t_tr", t_tr)
+    if t_tr < 0:
+        _refuse("t_tr", "a transient of 0 or more", t_tr)
+    if not _engine.span_fits_int(t_avg, h):
+        _refuse("t_avg", "a span of at most 2147483647 mesh steps", t_avg)
+    if not _engine.span_fits_int(t_tr, h):
+        _refuse("t_tr", "a span of at most 2147483647 mesh steps", t_tr)
+    stretched = max(t_avg, t_rec - t_tr)
+    _engine_check("t_avg", t_avg, _engine.check_averaging_span(stretched, h))
+    steps = _engine.span_to_steps(t_tr, h) + _engine.span_to_steps(stretched, h)
+    if steps > _INT_MAX or not _engine.addition_advances(steps * h, h):
+        _refuse("t_tr", "a transient that keeps the whole run within 2147483647 mesh steps, "
+                "short enough for tau to advance by h up to its end", t_tr)
+    return t_avg, t_tr
+
+
+# Derived quantity -> the entry to blame when it leaves the doubles, and
+# what the entries must give.
+_DERIVED_BY = [("omega_p", "i_c_mA", "a critical current and capacitance whose plasma frequency "
+                "2e Ic / (hbar C) stays finite and positive"),
+               ("v_plasma", "i_c_mA", "a critical current and capacitance whose plasma voltage "
+                "stays finite and positive"),
+               ("beta_c_normal", "r_normal", "a resistance giving a finite, positive BetaC"),
+               ("beta_c_subgap", "r_subgap", "a resistance giving a finite, positive BetaC"),
+               ("v_gap", "v_gap_mV", "a gap voltage that stays finite in units of the plasma "
+                "voltage"),
+               ("v_depth", "v_depth_mV", "a width that stays finite in units of the plasma voltage"),
+               ("omega1", "f_rf_GHz", "a frequency that stays finite in units of omega_p"),
+               ("i1", "i_rf_mA", "an amplitude that stays finite in units of Ic")]
+
+
+def _derived(e, accurate, entries):
+    """The junction's derived quantities, refused when a product or quotient
+    of the entries leaves the doubles (or vanishes where it divides)."""
+    derived = _engine.physical_params(e, accurate)
+    for quantity, name, accepted in _DERIVED_BY:
+        x = derived[quantity]
+        positive = quantity in ("omega_p", "v_plasma", "beta_c_normal") or (
+            quantity == "beta_c_subgap" and e["law"] != 0)
+        if not math.isfinite(x) or (positive and not x > 0):
+            _refuse(name, accepted, entries[name])
+    return derived
+
+
 def physical_params(i_c_mA, c_pF, *, law="constant", r_normal, r_subgap=None, v_gap_mV=None,
                     v_depth_mV=None, i0_mA=0.0, f_rf_GHz=None, i_rf_mA=0.0, mode="accurate"):
     """The quantities derived from a junction in physical units: omega_p and
@@ -424,7 +519,7 @@ def physical_params(i_c_mA, c_pF, *, law="constant", r_normal, r_subgap=None, v_
     literals."""
     e = _entries(i_c_mA, c_pF, law, r_normal, r_subgap, v_gap_mV, v_depth_mV, i0_mA, f_rf_GHz,
                  i_rf_mA)
-    return _engine.physical_params(e, _accurate(mode))
+    return _derived(e, _accurate(mode), locals())
 
 
 _VOLTAGE_UNIT = {"mV": "mV", "plasma": "plasma", "characteristic": "characteristic"}
@@ -462,11 +557,12 @@ def iv_physical(i_c_mA, c_pF, i0_mA, *, law="constant", r_normal, r_subgap=None,
     e = _entries(i_c_mA, c_pF, law, r_normal, r_subgap, v_gap_mV, v_depth_mV, 0.0, f_rf_GHz,
                  i_rf_mA)
     accurate = _accurate(mode)
-    derived = _engine.physical_params(e, accurate)
+    derived = _derived(e, accurate, locals())
     h = _mesh(h)
     m = _method(method)
     t_avg, t_tr = _spans(h, t_avg, t_tr)
-    i_min, i_max, di, n_sweeps, listed = _currents(i0_mA, sweeps, scale=e["i_c"], name="i0_mA")
+    i_min, i_max, di, n_sweeps, listed = _currents(i0_mA, sweeps, scale=e["i_c"], name="i0_mA",
+                                                   per_point=2 if sweep == "up_down" else 1)
     s = _choice("start", start, {"random": 0, "continuous": 1})
     w = _choice("sweep", sweep, _SWEEP)
     if w == 1 and s != 1:
@@ -482,6 +578,7 @@ def iv_physical(i_c_mA, c_pF, i0_mA, *, law="constant", r_normal, r_subgap=None,
                   h=h, method=method, t_avg=t_avg, t_tr=t_tr, start=start, sweep=sweep,
                   sweeps=sweeps, seed=seed, voltage_unit=voltage_unit, current_unit=current_unit,
                   mode=mode, n_avg=d["n_avg"], n_tr=d["n_tr"], **derived)
+    _stable(h, method, "sqrt(BetaC)", d["v"])
     return Result("iv_physical", params, i0=d["i0"] * i_scale, v=d["v"] * v_scale,
                   sweep=d["sweep"], direction=d["direction"])
 
@@ -503,19 +600,15 @@ def trace_physical(i_c_mA, c_pF, i0_mA, *, law="constant", r_normal, r_subgap=No
     e = _entries(i_c_mA, c_pF, law, r_normal, r_subgap, v_gap_mV, v_depth_mV, i0_mA, f_rf_GHz,
                  i_rf_mA)
     accurate = _accurate(mode)
-    derived = _engine.physical_params(e, accurate)
+    derived = _derived(e, accurate, locals())
     h = _mesh(h)
     m = _method(method)
     t_rec = _recording(t_rec, h)
     averaging = t_avg is not None
-    t_avg = _number("t_avg", t_avg) if averaging else 0.0
-    t_tr = _number("t_tr", t_tr)
-    if averaging:
-        stretched = max(t_avg, t_rec - t_tr)
-        _engine_check("t_avg", t_avg, _engine.check_averaging_span(stretched, h))
-        if t_tr < 0:
-            _refuse("t_tr", "a transient of 0 or more", t_tr)
+    t_avg, t_tr = _trace_window(t_rec, t_avg, t_tr, h)
     every = _whole("every", every, 1, _INT_MAX)
+    _within_memory("t_rec", t_rec, math.ceil(_engine.span_to_steps(t_rec, h) / every),
+                   "samples (one in every)")
     phi0 = _number("phi0", phi0)
     v0 = _number("v0_mV", v0_mV) / derived["v_plasma"]
     v_scale = _voltage_scale(_choice("voltage_unit", voltage_unit, _VOLTAGE_UNIT), derived, law)
@@ -532,6 +625,7 @@ def trace_physical(i_c_mA, c_pF, i0_mA, *, law="constant", r_normal, r_subgap=No
                   voltage_unit=voltage_unit, current_unit=current_unit, mode=mode,
                   n_rec=d["n_rec"], n_avg=d["n_avg"], n_tr=d["n_tr"], **derived)
     i, i_s, i_r = d["i"], d["i_s"], d["i_r"]
+    _stable(h, method, "sqrt(BetaC)", d["phi"], d["v"], d["mean_v"])
     return Result("trace_physical", params, t=d["tau"] * t_scale, i=i * i_scale, phi=d["phi"],
                   phi_mod=np.fmod(d["phi"], TWO_PI), v=d["v"] * v_scale, i_s=i_s * i_scale,
                   i_r=i_r * i_scale, i_c=((i - i_r) - i_s) * i_scale,
