@@ -9,14 +9,14 @@ BUILD ?= build
 SANITIZE_BUILD ?= build-asan
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all build build-demo build-sanitize test test-sanitize robustness fuzz demo bench clean
+.PHONY: all build build-demo build-sanitize test test-sanitize robustness fuzz demo bench bench-python validate clean
 
 # The parts of the build: the options are given every time, since a build
 # folder configured by the demo keeps them in its cache.
-FULL_OPTIONS = -DJJ_BUILD_TESTS=ON -DJJ_BUILD_BENCH=ON
-# The demonstration needs neither GoogleTest nor Google Benchmark nor Boost.
-# (The Python extension's -DJJ_BUILD_PYTHON=ON goes here once it exists.)
-DEMO_OPTIONS = -DJJ_BUILD_TESTS=OFF -DJJ_BUILD_BENCH=OFF
+FULL_OPTIONS = -DJJ_BUILD_TESTS=ON -DJJ_BUILD_BENCH=ON -DJJ_BUILD_PYTHON=ON
+# The demonstration needs neither GoogleTest nor Google Benchmark nor Boost;
+# its Python examples need the extension.
+DEMO_OPTIONS = -DJJ_BUILD_TESTS=OFF -DJJ_BUILD_BENCH=OFF -DJJ_BUILD_PYTHON=ON
 
 all: build
 
@@ -29,7 +29,7 @@ build-demo:
 	cmake --build $(BUILD) -j $(JOBS)
 
 build-sanitize:
-	cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=Release -DJJ_SANITIZE=ON -DJJ_BUILD_BENCH=OFF
+	cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=Release -DJJ_SANITIZE=ON -DJJ_BUILD_BENCH=OFF -DJJ_BUILD_PYTHON=OFF
 	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
 
 test: build
@@ -52,6 +52,15 @@ bench: build
 	$(BUILD)/steppers_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 	$(BUILD)/workloads_bench --benchmark_min_time=0.1 --benchmark_repetitions=5 \
 	  --benchmark_report_aggregates_only=true
+
+# jjsim's cost per point at equal accuracy against numba and SciPy (docs/python.md), a few minutes.
+bench-python: build
+	PYTHONPATH=$(CURDIR)/python /usr/bin/python3 bench/python/accuracy_cost.py
+
+# The report against theory, docs/validation.md and docs/validation/*.png;
+# fails when a row is outside its tolerance.
+validate: build
+	/usr/bin/python3 tools/validate.py --bin $(BUILD)
 
 clean:
 	rm -rf $(BUILD) $(SANITIZE_BUILD) build-fuzz demo-output

@@ -32,8 +32,10 @@ struct JosephsonConstants {
 inline constexpr JosephsonConstants program_constants{
     3.0386e+24, 3038600000000.0, 3.2909892713749753e-13, 3.0386, 6283185307.18};
 
-// 2e/hbar = 2 pi 483597.8484e9 rad/(V s), to the double.
-inline constexpr double exact_two_e_over_hbar = 2 * 3.14159265358979323846 * 483597.8484e9;
+// 2e/hbar from the exact e and h of the SI, rad/(V s): 2 pi times
+// 2e/h = 483597.8484...e9 Hz/V.
+inline constexpr double exact_two_e_over_hbar =
+    2 * 3.14159265358979323846 * (2 * 1.602176634e-19 / 6.62607015e-34);
 inline constexpr JosephsonConstants codata_constants{
     exact_two_e_over_hbar * 1e9, exact_two_e_over_hbar * 1e-3, 1e3 / exact_two_e_over_hbar,
     exact_two_e_over_hbar * 1e-15, 2 * 3.14159265358979323846 * 1e9};

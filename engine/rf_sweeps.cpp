@@ -31,6 +31,13 @@ struct BifurcationPoints {
 
   template <std::size_t B>
   void operator()(const PointBatch& batch, Emitter<BifurcationSample>& emit) const {
+    Lanes<2, B> y{};
+    points(batch, y, emit);
+  }
+
+  // The points of the batch from the states y, left at their ends.
+  template <std::size_t B>
+  void points(const PointBatch& batch, Lanes<2, B>& y, Emitter<BifurcationSample>& emit) const {
     NormalizedLanes<B> model{junction};
     for (std::size_t l = 0; l < B; ++l) model.I0[l] = batch.points[l].I0;
     std::array<std::vector<double>, B> held;
@@ -40,7 +47,6 @@ struct BifurcationPoints {
       emit(BifurcationSample{first.sweep, first.I0, y[0][1]});
       for (std::size_t l = 1; l < B; ++l) held[l].push_back(y[l][1]);
     };
-    Lanes<2, B> y{};
     LaneHistory<2, B> history;
     const RfRecording& r = run.rf;
     with_lane_stepper(run.method, model, history, [&](const auto& step) {
@@ -69,10 +75,16 @@ struct LyapunovPoints {
 
   template <std::size_t B>
   void operator()(const PointBatch& batch, Emitter<LyapunovPoint>& emit) const {
-    LyapunovLanes<B> model{junction};
-    for (std::size_t l = 0; l < B; ++l) model.I0[l] = batch.points[l].I0;
     Lanes<6, B> y;
     y.fill(rest_with_unit_tangents);
+    points(batch, y, emit);
+  }
+
+  // The points of the batch from the states y, left at their ends.
+  template <std::size_t B>
+  void points(const PointBatch& batch, Lanes<6, B>& y, Emitter<LyapunovPoint>& emit) const {
+    LyapunovLanes<B> model{junction};
+    for (std::size_t l = 0; l < B; ++l) model.I0[l] = batch.points[l].I0;
     LaneHistory<6, B> history;
     const RfRecording& r = run.rf;
     const double h = run.h;
@@ -109,6 +121,19 @@ struct LyapunovPoints {
   }
 };
 
+// Continuation: sweep k from rest, each point from where the one before
+// ended, one lane.
+template <class Points, std::size_t N, class Result>
+void carried_sweep(const Points& compute, const SampledSweepSettings& run, int k,
+                   const State<N>& rest, Emitter<Result>& emit) {
+  Lanes<N, 1> y{rest};
+  CurrentWalk walk(sweep_span(run.plan, k), run.direction, run.bookkeeping);
+  PointBatch batch;
+  batch.count = 1;
+  batch.points[0].sweep = k;
+  while (!emit.stopped() && walk.next(batch.points[0].I0)) compute.points(batch, y, emit);
+}
+
 }  // namespace
 
 void bifurcation(const NormalizedParams& junction, const SampledSweepSettings& run,
@@ -116,8 +141,19 @@ void bifurcation(const NormalizedParams& junction, const SampledSweepSettings& r
   const std::size_t samples_per_point = std::size_t(run.rf.N_rec / run.rf.M) + 2;
   const bool streaming = samples_per_point > most_held_samples;
   SweepSequence<BifurcationSample> sequence(sink, sweep_count(run.plan));
-  BatchMaker batches(PlanWalk(run.plan, run.bookkeeping), streaming ? 1 : max_lanes, nullptr);
   BifurcationPoints compute{junction, run, samples_per_point};
+  if (run.carry) {
+    run_sweep_jobs<BifurcationSample>(
+        sweep_count(run.plan), streaming ? 1 : run.threads,
+        [&](int k, Emitter<BifurcationSample>& emit) {
+          carried_sweep(compute, run, k, JunctionState{0.0, 0.0}, emit);
+        },
+        [&](const BifurcationSample& s) { sequence.point(s); });
+    sequence.finish();
+    return;
+  }
+  BatchMaker batches(PlanWalk(run.plan, run.bookkeeping, run.direction),
+                     streaming ? 1 : max_lanes, nullptr);
   run_in_order<PointBatch, BifurcationSample>(
       streaming ? 1 : run.threads, held_batch_window(samples_per_point, run.threads),
       [&] { return batches.next(); },
@@ -131,9 +167,19 @@ void bifurcation(const NormalizedParams& junction, const SampledSweepSettings& r
 void lyapunov(const NormalizedParams& junction, const SampledSweepSettings& run,
               SweepSink<LyapunovPoint>& sink) {
   SweepSequence<LyapunovPoint> sequence(sink, sweep_count(run.plan));
-  run_point_batches<LyapunovPoint>(PlanWalk(run.plan, run.bookkeeping), max_lanes, nullptr,
-                                   run.threads, LyapunovPoints{junction, run},
-                                   [&](const LyapunovPoint& p) { sequence.point(p); });
+  const LyapunovPoints compute{junction, run};
+  auto deliver = [&](const LyapunovPoint& p) { sequence.point(p); };
+  if (run.carry) {
+    run_sweep_jobs<LyapunovPoint>(
+        sweep_count(run.plan), run.threads,
+        [&](int k, Emitter<LyapunovPoint>& emit) {
+          carried_sweep(compute, run, k, rest_with_unit_tangents, emit);
+        },
+        deliver);
+  } else {
+    run_point_batches<LyapunovPoint>(PlanWalk(run.plan, run.bookkeeping, run.direction), max_lanes,
+                                     nullptr, run.threads, compute, deliver);
+  }
   sequence.finish();
 }
 

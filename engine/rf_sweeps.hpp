@@ -22,6 +22,12 @@ struct SampledSweepSettings {
   SweepPlan plan;
   Bookkeeping bookkeeping = Bookkeeping::faithful;
   int threads = 1;
+  // The programs start every point from rest. With `carry`, each sweep starts
+  // from rest and every point goes on from the state the one before left
+  // (with a fresh history), in `direction`: a continuation that follows one
+  // attractor across the currents.
+  bool carry = false;
+  SweepDirection direction = SweepDirection::up;
 };
 
 struct BifurcationSample {

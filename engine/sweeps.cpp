@@ -10,12 +10,14 @@
 namespace jj {
 
 int sweep_count(const SweepPlan& plan) {
+  if (!plan.listed.empty()) return 1;
   int count = 0;
   if (plan.sweeps > 0) count = int(std::ceil(plan.sweeps));
   return count;
 }
 
 SweepSpan sweep_span(const SweepPlan& plan, int k) {
+  if (!plan.listed.empty()) return {0, 0.0, 0.0, 0.0, &plan.listed};
   const double shift_per_sweep = plan.DeltaI0 / plan.sweeps;
   const double shift = double(k) * shift_per_sweep;
   return {k, plan.I_min + shift, plan.I_max + shift, plan.DeltaI0};
@@ -27,7 +29,9 @@ CurrentWalk::CurrentWalk(const SweepSpan& span, SweepDirection direction,
       direction_(direction),
       bookkeeping_(bookkeeping),
       current_(direction == SweepDirection::up ? span.I_start : span.I_end) {
-  if (bookkeeping == Bookkeeping::accurate) {
+  if (span.listed) {
+    last_j_ = (long long)span.listed->size() - 1;
+  } else if (bookkeeping == Bookkeeping::accurate) {
     // A relative tolerance of 1e-9 of a step keeps an end that the division
     // puts a rounding below a whole number of steps.
     const double steps = (span.I_end - span.I_start) / span.DeltaI0;
@@ -37,6 +41,12 @@ CurrentWalk::CurrentWalk(const SweepSpan& span, SweepDirection direction,
 
 bool CurrentWalk::next(double& I0) {
   const bool up = direction_ == SweepDirection::up;
+  if (span_.listed) {
+    if (j_ > last_j_) return false;
+    I0 = (*span_.listed)[std::size_t(up ? j_ : last_j_ - j_)];
+    ++j_;
+    return true;
+  }
   if (bookkeeping_ == Bookkeeping::accurate) {
     if (j_ > last_j_) return false;
     const long long j = up ? j_ : last_j_ - j_;
@@ -52,6 +62,7 @@ bool CurrentWalk::next(double& I0) {
 }
 
 double expected_points(const SweepPlan& plan, int passes) {
+  if (!plan.listed.empty()) return double(plan.listed.size()) * passes;
   if (plan.I_max < plan.I_min) return 0;
   return sweep_count(plan) * passes * (std::floor((plan.I_max - plan.I_min) / plan.DeltaI0) + 1);
 }

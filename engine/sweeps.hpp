@@ -8,6 +8,7 @@
 #include "bookkeeping.hpp"
 
 #include <string>
+#include <vector>
 
 namespace jj {
 
@@ -16,6 +17,9 @@ struct SweepPlan {
   double I_max = 0;
   double DeltaI0 = 0;
   double sweeps = 0;  // read as a double, compared with the integer count
+  // When not empty, the one sweep of the plan visits these currents in this
+  // order (and back, going down), whatever the range above.
+  std::vector<double> listed;
 };
 
 enum class SweepDirection { up, down };
@@ -29,6 +33,7 @@ struct SweepSpan {
   double I_start;
   double I_end;
   double DeltaI0;
+  const std::vector<double>* listed = nullptr;
 };
 SweepSpan sweep_span(const SweepPlan& plan, int k);
 
@@ -52,7 +57,7 @@ class CurrentWalk {
   SweepDirection direction_;
   Bookkeeping bookkeeping_;
   double current_;
-  long long j_ = 0, last_j_ = -1;
+  long long j_ = 0, last_j_ = -1;  // accurate grid and listed currents
   bool begun_ = false;
 };
 

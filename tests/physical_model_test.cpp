@@ -43,7 +43,8 @@ TEST(DerivedQuantities, EveryQuantityFollowsFromTheEntries) {
 
 // The exact 2e/h of the SI: the literals put 2e/hbar 2.1e-5 high.
 TEST(DerivedQuantities, ProgramLiteralsAgainstTheExactJosephsonConstant) {
-  const double two_e_over_h_GHz_per_mV = 483597.8484e-3;
+  const double two_e_over_h_GHz_per_mV = 2 * 1.602176634e-19 / 6.62607015e-34 * 1e-12;
+  EXPECT_NEAR(two_e_over_h_GHz_per_mV, 483.5978484, 1e-7);
   EXPECT_NEAR(codata_constants.rad_per_s_per_mV / (2 * 3.141592653589793 * 1e9),
               two_e_over_h_GHz_per_mV, 1e-12);
   const double excess = program_constants.beta_c_factor / codata_constants.beta_c_factor - 1;

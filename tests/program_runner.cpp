@@ -137,11 +137,11 @@ ProgramRun run_program(const std::string& program, const std::string& answers,
 
 // A sanitizer runtime must otherwise come first among the loaded libraries.
 ProgramRun run_program_at_clock(const std::string& program, const std::string& answers,
-                                const std::string& data_file) {
-  const std::string environment =
+                                const std::string& data_file, const std::string& environment) {
+  const std::string clock =
       "JJ_FIXED_CLOCK=" + std::to_string(fixed_clock) + " LD_PRELOAD='" +
       JJ_FIXED_CLOCK_LIBRARY + "' ASAN_OPTIONS=\"verify_asan_link_order=0:${ASAN_OPTIONS}\"";
-  return run_in_scratch(environment, program, answers, data_file, RunOptions{});
+  return run_in_scratch(clock + " " + environment, program, answers, data_file, RunOptions{});
 }
 
 }  // namespace jj::test

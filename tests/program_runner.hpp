@@ -50,8 +50,10 @@ inline constexpr long fixed_clock = 1000000000;
 
 // run_program with the calendar clock stopped at `fixed_clock`: a random
 // start draws a known sequence. Clock stamps are masked as always.
+// `environment` adds variables, as "NAME=value NAME=value".
 ProgramRun run_program_at_clock(const std::string& program, const std::string& answers,
-                                const std::string& data_file = "");
+                                const std::string& data_file = "",
+                                const std::string& environment = "");
 
 // "hh:mm:ss" for every time of day, "mm/dd/yy" for the date of "# Data: ".
 std::string mask_clock(const std::string& text);

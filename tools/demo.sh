@@ -54,6 +54,19 @@ else
   echo "${problems[-1]}."
 fi
 
+# The Python examples draw their classic pictures from jjsim's engine,
+# python/jjsim/_engine*.so, which the build writes beside the package.
+python_dir=$(cd "$tools/../python" && pwd)
+if ((drawing)) && PYTHONPATH="$python_dir" /usr/bin/python3 -c 'import jjsim._engine' 2>/dev/null; then
+  for example in "$examples"/python/*.py; do
+    echo "== examples/python/$(basename "$example")"
+    PYTHONPATH="$python_dir" /usr/bin/python3 "$example" . | sed 's/^/   /' || undrawn+=("$example")
+  done
+elif ((drawing)); then
+  problems+=("jjsim._engine is not built (Debian packages python3-dev, pybind11-dev; make demo): the Python examples are not run")
+  echo "${problems[-1]}."
+fi
+
 echo
 echo "Wrote in $(pwd):"
 ls -l

@@ -95,12 +95,12 @@ void multistep_start(const F& f, LaneHistory<N, B>& history, double tau, Lanes<N
 template <class Method, std::size_t N, std::size_t B, LaneDerivativeFn<N, B> F>
 inline void adams_bashforth_step(const F& f, LaneHistory<N, B>& history, double tau,
                                  Lanes<N, B>& y, double scaled_step) {
-  constexpr std::size_t depth = Method::weights.size();
+  constexpr std::size_t depth = Method::weights::size;
   auto& D = history.derivative_rows;
   evaluate_row(f, tau, y, D[0]);
   for (std::size_t l = 0; l < B; ++l)
     for (std::size_t k = 0; k < N; ++k)
-      y[l][k] = y[l][k] + scaled_step * weighted_sum(Method::weights,
+      y[l][k] = y[l][k] + scaled_step * weighted_sum(typename Method::weights{},
                                                      [&](std::size_t j) { return D[j][l][k]; });
   shift_rows(history, depth - 1);
 }
@@ -120,14 +120,14 @@ template <class Method, std::size_t N, std::size_t B, LaneDerivativeFn<N, B> F>
 inline void adams_moulton_step(const F& f, LaneHistory<N, B>& history, double tau,
                                Lanes<N, B>& y, double h, double predictor_step,
                                double corrector_step) {
-  constexpr std::size_t depth = Method::predictor.size();
+  constexpr std::size_t depth = Method::predictor::size;
   auto& D = history.derivative_rows;
   evaluate_row(f, tau, y, D[0]);
   const Lanes<N, B> start = y;
   for (std::size_t l = 0; l < B; ++l)
     for (std::size_t k = 0; k < N; ++k)
       y[l][k] = history.previous_state[l][k]
-                + predictor_step * weighted_sum(Method::predictor,
+                + predictor_step * weighted_sum(typename Method::predictor{},
                                                 [&](std::size_t j) { return D[j][l][k]; });
   history.previous_state = start;
   shift_rows(history, depth - 1);
@@ -136,9 +136,8 @@ inline void adams_moulton_step(const F& f, LaneHistory<N, B>& history, double ta
   for (std::size_t l = 0; l < B; ++l)
     for (std::size_t k = 0; k < N; ++k)
       y[l][k] = start[l][k]
-                + corrector_step * weighted_sum(Method::corrector, [&](std::size_t j) {
-                    return j == 0 ? predicted_slope[l][k] : D[j][l][k];
-                  });
+                + corrector_step * weighted_sum(typename Method::corrector{}, predicted_slope[l][k],
+                                                [&](std::size_t j) { return D[j][l][k]; });
 }
 
 template <std::size_t N, std::size_t B, LaneDerivativeFn<N, B> F>

@@ -6,16 +6,40 @@
 
 #include "integrators/rk4.hpp"
 
+#include <utility>
+
 namespace jj {
 
-// w[0] x(0) + w[1] x(1) + ... summed left to right, as the formulas are
+// The weights of a multistep formula, as template arguments: in the code
+// each is a constant like a literal, so the compiler multiplies by it from
+// memory instead of keeping it in a register that every sine call would
+// spill.
+template <double... W>
+struct Weights {
+  static constexpr std::size_t size = sizeof...(W);
+};
+
+// first + W1 x(1) + W2 x(2) + ... summed left to right, as the formulas are
 // written: a negative weight adds the negated product, which is the same
 // number as subtracting the positive one.
-template <std::size_t M, class X>
-inline double weighted_sum(const std::array<double, M>& w, X&& x) {
-  double sum = w[0] * x(0);
-  for (std::size_t j = 1; j < M; ++j) sum = sum + w[j] * x(j);
+template <double... W, class X, std::size_t... J>
+inline double sum_after(double first, const X& x, std::index_sequence<J...>) {
+  double sum = first;
+  ((sum = sum + W * x(J + 1)), ...);
   return sum;
+}
+
+// W0 x(0) + W1 x(1) + ... + W(M-1) x(M-1), left to right.
+template <double W0, double... W, class X>
+inline double weighted_sum(Weights<W0, W...>, const X& x) {
+  return sum_after<W...>(W0 * x(0), x, std::make_index_sequence<sizeof...(W)>{});
+}
+
+// W0 first + W1 x(1) + ...: the corrector's sum, whose first term is the
+// predicted slope and the others history rows.
+template <double W0, double... W, class X>
+inline double weighted_sum(Weights<W0, W...>, double first, const X& x) {
+  return sum_after<W...>(W0 * first, x, std::make_index_sequence<sizeof...(W)>{});
 }
 
 // Step sizes of the multistep formulas, each h times the double nearest to

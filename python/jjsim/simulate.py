@@ -1,0 +1,632 @@
+"""The junction's computations with keyword arguments and numpy results.
+
+Every function integrates the resistively and capacitively shunted junction
+
+    BetaC phi'' + phi' + sin(phi) = I0 + I1 sin(Omega1 tau)
+
+(or its physical form, with a voltage-dependent resistance) with the engine
+of the suite's programs, releases the GIL while it computes and spreads
+independent bias points and sweeps over ``threads`` threads (default: all
+cores, capped by the environment variable JJ_THREADS). The thread count never
+changes a bit of the results.
+
+Units: time tau in units of 1/omega_c ("rad") for the normalized model, of
+1/omega_p for the physical one; currents in units of Ic unless said (mA);
+voltages v = dphi/dtau; rf spans in whole rf cycles 2 pi / Omega1.
+
+Two bookkeepings, ``mode=``:
+
+``"accurate"`` (default)
+    Whole step counts with tau = k h, the current grid I_min + k dI with both
+    ends, the mean voltage (phi_end - phi_start) / T over whole steps and the
+    Lyapunov exponents divided by the recorded steps times h. Its error is
+    that of the integrator alone, and the physical constants are CODATA's.
+
+``"faithful"``
+    The programs' own bookkeeping: tau and currents advance by repeated
+    addition, a window sums N + 1 right-end voltages, the recording clock
+    restarts at T_tr, and the physical model uses the programs' 2e/hbar
+    literals. The results are the programs' data, bit for bit.
+"""
+
+import math
+import numbers
+import os
+
+import numpy as np
+
+from . import _engine
+
+__all__ = ["iv_normalized", "iv_physical", "trace_normalized", "trace_physical",
+           "stroboscopic", "bifurcation", "lyapunov", "physical_params", "Result",
+           "METHODS", "TWO_PI"]
+
+# The methods of the programs' menus, by name and by number.
+METHODS = {"rk4": 0, "adams3": 1, "adams4": 2, "am5": 3, "am6": 4}
+# The suite's 2 pi: the rf period and the phase modulo 2 pi use it.
+TWO_PI = 6.28318530718
+# Backward start-up steps of the multistep methods: every row any method reads.
+_START_DEPTH = 5
+_INT_MAX = 2147483647
+
+
+class Result:
+    """Arrays of one computation, as attributes, with ``params``: the
+    arguments it ran with (and the quantities derived from them)."""
+
+    def __init__(self, kind, params, **arrays):
+        self.kind = kind
+        self.params = params
+        for name, value in arrays.items():
+            setattr(self, name, value)
+        self._names = list(arrays)
+
+    def __repr__(self):
+        fields = ", ".join(
+            f"{n}={getattr(self, n).shape}" if isinstance(getattr(self, n), np.ndarray)
+            else f"{n}={getattr(self, n)!r}" for n in self._names)
+        return f"<jjsim {self.kind}: {fields}>"
+
+
+# ---- Argument checks --------------------------------------------------------------
+
+def _refuse(name, accepted, value):
+    raise ValueError(f"{name} = {value!r}: expected {accepted}")
+
+
+def _number(name, value, accepted="a finite number"):
+    if isinstance(value, bool) or not isinstance(value, numbers.Real):
+        _refuse(name, accepted, value)
+    value = float(value)
+    if not math.isfinite(value):
+        _refuse(name, accepted, value)
+    return value
+
+
+def _positive(name, value, what="a positive, finite number"):
+    value = _number(name, value, what)
+    if not value > 0:
+        _refuse(name, what, value)
+    return value
+
+
+def _whole(name, value, low, high):
+    accepted = f"a whole number from {low} to {high}"
+    if isinstance(value, bool) or not isinstance(value, numbers.Integral):
+        _refuse(name, accepted, value)
+    if not low <= int(value) <= high:
+        _refuse(name, accepted, value)
+    return int(value)
+
+
+def _engine_check(name, value, refusal):
+    if refusal:
+        _refuse(name, refusal, value)
+
+
+def _method(method):
+    if isinstance(method, str) and method in METHODS:
+        return METHODS[method]
+    if isinstance(method, numbers.Integral) and not isinstance(method, bool) and 0 <= method <= 4:
+        return int(method)
+    _refuse("method", "one of " + ", ".join(repr(m) for m in METHODS) + " (or 0 to 4)", method)
+
+
+def _accurate(mode):
+    if mode not in ("accurate", "faithful"):
+        _refuse("mode", "'accurate' or 'faithful'", mode)
+    return mode == "accurate"
+
+
+def _threads(threads):
+    if threads is None:
+        return _engine.default_threads()
+    return _whole("threads", threads, 1, 4096)
+
+
+def _choice(name, value, choices):
+    if value not in choices:
+        _refuse(name, "one of " + ", ".join(repr(c) for c in choices), value)
+    return choices[value]
+
+
+def _mesh(h):
+    h = _number("h", h, "a positive, finite mesh length")
+    _engine_check("h", h, _engine.check_mesh_length(h))
+    return h
+
+
+def _progress(progress):
+    """None, or a callable taking the fraction done."""
+    if progress is None or progress is False:
+        return None
+    if callable(progress):
+        return progress
+    if progress is True:
+        try:
+            from tqdm import tqdm
+        except ImportError:
+            return lambda f: print(f"\r{100 * f:5.1f}% done", end="\n" if f >= 1 else "")
+        bar = tqdm(total=1000, unit="‰", leave=False)
+
+        def update(fraction):
+            bar.update(int(1000 * fraction) - bar.n)
+            if fraction >= 1:
+                bar.close()
+        return update
+    _refuse("progress", "None, True or a callable taking the fraction done", progress)
+
+
+# The most entries one result holds: its arrays stay within a few hundred MB
+# (a grid of a billion points would exhaust the memory, not just the time).
+_MOST_ENTRIES = 10**7
+
+
+def _within_memory(name, value, entries, what):
+    if not entries <= _MOST_ENTRIES:
+        _refuse(name, f"{what} of at most {_MOST_ENTRIES} entries in all (this one: "
+                f"{entries:.3g})", value)
+
+
+def _currents(i0, sweeps, scale=1.0, name="i0", per_point=1):
+    """(i_min, i_max, di, sweeps, listed) in units of Ic from a range tuple
+    (i_min, i_max, di) or a sequence of currents (one sweep). per_point: the
+    entries of the result each point gives."""
+    if isinstance(i0, tuple) and len(i0) == 3:
+        i_min, i_max, di = (_number(f"{name}[{k}]", x) / scale for k, x in enumerate(i0))
+        for k, x in enumerate((i_min, i_max, di)):
+            if not math.isfinite(x):
+                _refuse(f"{name}[{k}]", "a current that stays finite in units of Ic", i0[k])
+        _engine_check(f"{name} step", i0[2],
+                      _engine.check_current_step(i_min, i_max, di, scale))
+        sweeps = _number("sweeps", sweeps, "a number of sweeps from 1 to 2147483647")
+        if not 1 <= sweeps <= _INT_MAX:
+            _refuse("sweeps", "a number of sweeps from 1 to 2147483647", sweeps)
+        points = math.floor((i_max - i_min) / di) + 1.0 if i_max >= i_min else 0.0
+        _within_memory(name, i0, points * per_point, "a grid")
+        _within_memory("sweeps", sweeps, points * per_point * math.ceil(sweeps), "sweeps")
+        return i_min, i_max, di, sweeps, []
+    try:
+        listed = np.asarray(i0, dtype=float).ravel() / scale
+    except (TypeError, ValueError):
+        _refuse(name, "a tuple (i_min, i_max, di) or a sequence of currents", i0)
+    if listed.size == 0 or not np.all(np.isfinite(listed)):
+        _refuse(name, "a non-empty sequence of finite currents", i0)
+    if sweeps != 1:
+        _refuse("sweeps", "1 with listed currents (interleaved sweeps need a range)", sweeps)
+    _within_memory(name, "[...]", listed.size * per_point, "currents")
+    return 0.0, 0.0, 0.0, 1.0, [float(x) for x in listed]
+
+
+def _spans(h, t_avg, t_tr):
+    t_avg = _number("t_avg", t_avg)
+    _engine_check("t_avg", t_avg, _engine.check_averaging_span(t_avg, h))
+    t_tr = _number("t_tr", t_tr)
+    if t_tr < 0:
+        _refuse("t_tr", "a transient of 0 rad or more", t_tr)
+    T_avg = _engine.span_to_steps(t_avg, h) * h
+    _engine_check("t_tr", t_tr, _engine.check_transient_span(t_tr, T_avg, h))
+    return t_avg, t_tr
+
+
+def _rf_cycles(omega1, h, cycles_tr, cycles_rec, at_least_one_step=False):
+    _engine_check("omega1", omega1, _engine.check_rf_frequency(omega1))
+    T_rf = _engine.rf_period(omega1)
+    _engine_check("h", h, _engine.check_steps_per_rf_period(T_rf, h))
+    cycles_tr = _whole("cycles_tr", cycles_tr, 0, _INT_MAX)
+    _engine_check("cycles_tr", cycles_tr, _engine.check_rf_cycles(cycles_tr, T_rf, h, 0.0))
+    cycles_rec = _whole("cycles_rec", cycles_rec, 0, _INT_MAX)
+    T_tr = _engine.span_to_steps(cycles_tr * T_rf, h) * h
+    _engine_check("cycles_rec", cycles_rec, _engine.check_rf_cycles(cycles_rec, T_rf, h, T_tr))
+    if at_least_one_step and _engine.span_to_steps(cycles_rec * T_rf, h) < 1:
+        _refuse("cycles_rec", "rf cycles whose span holds at least one mesh step "
+                "(the exponents are divided by it)", cycles_rec)
+    return cycles_tr, cycles_rec
+
+
+def _junction(beta_c, omega1, i1, omega1_positive=False):
+    beta_c = _positive("beta_c", beta_c, "a positive, finite BetaC")
+    if omega1_positive:
+        omega1 = _positive("omega1", omega1, "a positive, finite Omega1")
+    else:
+        omega1 = _number("omega1", omega1, "a finite Omega1 of 0 or more")
+        if omega1 < 0:
+            _refuse("omega1", "a finite Omega1 of 0 or more", omega1)
+    return beta_c, omega1, _number("i1", i1)
+
+
+# For a small BetaC the damping rate 1/BetaC bounds the mesh length: an
+# explicit step stays stable up to these multiples of BetaC (measured on the
+# real axis, the stiff direction of the junction).
+_STABLE_H_PER_BETA_C = {"rk4": 2.78, "adams3": 0.54, "adams4": 0.30, "am5": 1.38, "am6": 0.83}
+
+
+def _stable(h, method, damping_time, *arrays):
+    """Refuses a run that diverged: an unstable mesh length gives inf or nan
+    somewhere, never a number to trust. damping_time: the model's damping
+    time in its time unit, BetaC (normalized) or sqrt(BetaC) (physical)."""
+    if all(np.all(np.isfinite(a)) for a in arrays if a is not None):
+        return
+    name = method if isinstance(method, str) else list(METHODS)[method]
+    _refuse("h", "a mesh length the integration stays stable with: this run diverged "
+            f"(for a small BetaC, {name} needs h below {_STABLE_H_PER_BETA_C[name]} "
+            f"{damping_time})", h)
+
+
+def _seed(seed):
+    if seed is None:
+        return int.from_bytes(os.urandom(4), "little")
+    return _whole("seed", seed, 0, 2**32 - 1)
+
+
+# ---- Normalized model ----------------------------------------------------------------
+
+_IV_START = {"random": 0, "continuous": 1, "rest": 2}
+_SWEEP = {"up": 0, "up_down": 1}
+
+
+def iv_normalized(beta_c, i0, *, omega1=0.0, i1=0.0, h=0.05, method="rk4", t_avg=100.0,
+                  t_tr=50.0, start="continuous", sweep="up", sweeps=1, seed=None,
+                  mode="accurate", threads=None, progress=None):
+    """IV characteristic of the normalized junction: the mean voltage <v> at
+    every bias current after a transient.
+
+    beta_c: Stewart-McCumber parameter (> 0). omega1: rf angular frequency in
+    units of omega_c; i1: rf amplitude in units of Ic. i0: a tuple
+    (i_min, i_max, di) in Ic, swept by ``sweeps`` interleaved sweeps shifted by
+    di / sweeps, or a sequence of currents (one sweep, in that order).
+    h: mesh length in rad; method: 'rk4', 'adams3', 'adams4', 'am5', 'am6'.
+    t_avg, t_tr: averaging window and transient in rad (whole mesh steps).
+    start: 'continuous' (each sweep from rest, the state carried from point to
+    point, which shows hysteresis), 'random' (every point from a random
+    phase and voltage, drawn from ``seed`` in the order of the points) or
+    'rest' (every point from phi = v = 0). sweep: 'up' or 'up_down' (continuous
+    starts only).
+
+    Returns a Result with i0, v (<v>, in units of Ic R), sweep (from 0),
+    direction (+1 up, -1 down), phi0 and v0 (the starts).
+    """
+    beta_c, omega1, i1 = _junction(beta_c, omega1, i1)
+    h = _mesh(h)
+    m = _method(method)
+    t_avg, t_tr = _spans(h, t_avg, t_tr)
+    i_min, i_max, di, n_sweeps, listed = _currents(i0, sweeps,
+                                                   per_point=2 if sweep == "up_down" else 1)
+    s = _choice("start", start, _IV_START)
+    w = _choice("sweep", sweep, _SWEEP)
+    if w == 1 and s != 1:
+        _refuse("sweep", "'up' with random or rest starts (only continuous sweeps come back down)",
+                sweep)
+    seed = _seed(seed)
+    accurate = _accurate(mode)
+    d = _engine.normalized_iv(beta_c, omega1, i1, 0.0, h, m, _START_DEPTH, t_avg, t_tr, i_min,
+                              i_max, di, n_sweeps, listed, s, w, seed, accurate,
+                              _threads(threads), _progress(progress))
+    params = dict(beta_c=beta_c, omega1=omega1, i1=i1, i0=i0, h=h, method=method, t_avg=t_avg,
+                  t_tr=t_tr, start=start, sweep=sweep, sweeps=sweeps, seed=seed, mode=mode,
+                  n_avg=d.pop("n_avg"), n_tr=d.pop("n_tr"))
+    _stable(h, method, "BetaC", d["v"])
+    return Result("iv_normalized", params, **d)
+
+
+def trace_normalized(beta_c, i0, *, omega1=0.0, i1=0.0, h=0.05, method="rk4", t_rec=100.0,
+                     phi0=0.0, v0=0.0, every=1, mode="accurate", progress=None):
+    """Time trace of the normalized junction from (phi0, v0): tau, phi and
+    v = dphi/dtau after every mesh step of a recording of t_rec rad, one
+    sample in ``every``. Units as in iv_normalized; i0 is one current (Ic).
+    """
+    beta_c, omega1, i1 = _junction(beta_c, omega1, i1)
+    i0 = _number("i0", i0)
+    h = _mesh(h)
+    m = _method(method)
+    t_rec = _recording(t_rec, h)
+    every = _whole("every", every, 1, _INT_MAX)
+    _within_memory("t_rec", t_rec, math.ceil(_engine.span_to_steps(t_rec, h) / every),
+                   "samples (one in every)")
+    phi0, v0 = _number("phi0", phi0), _number("v0", v0)
+    d = _engine.normalized_trace(beta_c, i0, omega1, i1, h, m, _START_DEPTH, t_rec, False, 0.0,
+                                 0.0, phi0, v0, every, _accurate(mode), _progress(progress))
+    params = dict(beta_c=beta_c, i0=i0, omega1=omega1, i1=i1, h=h, method=method, t_rec=t_rec,
+                  phi0=phi0, v0=v0, every=every, mode=mode, n_rec=d["n_rec"])
+    _stable(h, method, "BetaC", d["phi"], d["v"])
+    return Result("trace_normalized", params, tau=d["tau"], phi=d["phi"], v=d["v"],
+                  phi_mod=np.fmod(d["phi"], TWO_PI))
+
+
+def _recording(t_rec, h):
+    t_rec = _number("t_rec", t_rec)
+    steps = _engine.span_to_steps(t_rec, h) if _engine.span_fits_int(t_rec, h) else None
+    if steps is None or steps < 1 or not _engine.addition_advances(steps * h, h):
+        _refuse("t_rec", "a recording of at least half a mesh step and at most 2147483647 mesh "
+                "steps", t_rec)
+    return t_rec
+
+
+def stroboscopic(beta_c, i0, *, omega1, i1, h=0.05, method="rk4", cycles_tr=100,
+                 cycles_rec=1000, phi0=0.0, v0=0.0, mode="accurate", progress=None):
+    """Stroboscopic (Poincare) samples of one trajectory from (phi0, v0): after
+    cycles_tr rf cycles, tau, phi, v and phi mod 2 pi once every M mesh steps,
+    M the whole number of steps nearest to the rf period 2 pi / omega1 (choose
+    h = 2 pi / (omega1 M) for an exact section). Units as in iv_normalized.
+    """
+    beta_c, omega1, i1 = _junction(beta_c, omega1, i1, omega1_positive=True)
+    i0 = _number("i0", i0)
+    h = _mesh(h)
+    m = _method(method)
+    cycles_tr, cycles_rec = _rf_cycles(omega1, h, cycles_tr, cycles_rec)
+    _within_memory("cycles_rec", cycles_rec, cycles_rec + 1.0, "samples")
+    phi0, v0 = _number("phi0", phi0), _number("v0", v0)
+    d = _engine.stroboscopic(beta_c, i0, omega1, i1, h, m, _START_DEPTH, cycles_tr, cycles_rec,
+                             phi0, v0, _accurate(mode), _progress(progress))
+    params = dict(beta_c=beta_c, i0=i0, omega1=omega1, i1=i1, h=h, method=method,
+                  cycles_tr=cycles_tr, cycles_rec=cycles_rec, phi0=phi0, v0=v0, mode=mode,
+                  m=d["m"], n_rec=d["n_rec"], n_tr=d["n_tr"])
+    _stable(h, method, "BetaC", d["phi"], d["v"])
+    return Result("stroboscopic", params, tau=d["tau"], phi=d["phi"], v=d["v"],
+                  phi_mod=np.fmod(d["phi"], TWO_PI))
+
+
+_DIRECTION = {"up": False, "down": True}
+
+
+def bifurcation(beta_c, i0, *, omega1, i1, h=0.05, method="rk4", cycles_tr=100,
+                cycles_rec=20, sweeps=1, carry=False, direction="up", mode="accurate",
+                threads=None, progress=None):
+    """Bifurcation diagram: for every bias current the voltage v sampled once
+    per rf period (every M mesh steps) over cycles_rec rf cycles after
+    cycles_tr. Every point starts from rest, unless ``carry``: then each sweep
+    starts from rest and every point goes on from the state the one before
+    left (a continuation), in ``direction`` ('up' or 'down').
+
+    Returns a Result with i0 and v (one entry per sample) and sweep.
+    """
+    beta_c, omega1, i1 = _junction(beta_c, omega1, i1, omega1_positive=True)
+    h = _mesh(h)
+    m = _method(method)
+    cycles_tr, cycles_rec = _rf_cycles(omega1, h, cycles_tr, cycles_rec)
+    i_min, i_max, di, n_sweeps, listed = _currents(i0, sweeps, per_point=cycles_rec + 1)
+    down = _choice("direction", direction, _DIRECTION)
+    if not isinstance(carry, bool):
+        _refuse("carry", "True or False", carry)
+    d = _engine.bifurcation(beta_c, omega1, i1, h, m, _START_DEPTH, cycles_tr, cycles_rec, i_min,
+                            i_max, di, n_sweeps, listed, _accurate(mode), _threads(threads),
+                            carry, down, _progress(progress))
+    params = dict(beta_c=beta_c, omega1=omega1, i1=i1, i0=i0, h=h, method=method,
+                  cycles_tr=cycles_tr, cycles_rec=cycles_rec, sweeps=sweeps, carry=carry,
+                  direction=direction, mode=mode, m=d["m"], n_rec=d["n_rec"], n_tr=d["n_tr"])
+    _stable(h, method, "BetaC", d["v"])
+    return Result("bifurcation", params, i0=d["i0"], v=d["v"], sweep=d["sweep"])
+
+
+def lyapunov(beta_c, i0, *, omega1, i1, h=0.05, method="rk4", cycles_tr=100, cycles_rec=200,
+             sweeps=1, carry=False, direction="up", mode="accurate", threads=None,
+             progress=None):
+    """Lyapunov spectrum against the bias current: the two exponents of the
+    flow (Benettin's method, tangent vectors re-orthonormalized after every
+    mesh step) over cycles_rec rf cycles after cycles_tr, in 1/rad. Their sum
+    is -1/BetaC. Points start from rest, or carry the state (see bifurcation).
+
+    Returns a Result with i0, lyap_phi, lyap_v, sum and sweep.
+    """
+    beta_c, omega1, i1 = _junction(beta_c, omega1, i1, omega1_positive=True)
+    h = _mesh(h)
+    m = _method(method)
+    cycles_tr, cycles_rec = _rf_cycles(omega1, h, cycles_tr, cycles_rec, at_least_one_step=True)
+    i_min, i_max, di, n_sweeps, listed = _currents(i0, sweeps)
+    down = _choice("direction", direction, _DIRECTION)
+    if not isinstance(carry, bool):
+        _refuse("carry", "True or False", carry)
+    d = _engine.lyapunov(beta_c, omega1, i1, h, m, _START_DEPTH, cycles_tr, cycles_rec, i_min,
+                         i_max, di, n_sweeps, listed, _accurate(mode), _threads(threads), carry,
+                         down, _progress(progress))
+    params = dict(beta_c=beta_c, omega1=omega1, i1=i1, i0=i0, h=h, method=method,
+                  cycles_tr=cycles_tr, cycles_rec=cycles_rec, sweeps=sweeps, carry=carry,
+                  direction=direction, mode=mode, n_rec=d["n_rec"], n_tr=d["n_tr"])
+    _stable(h, method, "BetaC", d["lyap_phi"], d["lyap_v"])
+    return Result("lyapunov", params, i0=d["i0"], lyap_phi=d["lyap_phi"], lyap_v=d["lyap_v"],
+                  sum=d["lyap_phi"] + d["lyap_v"], sweep=d["sweep"])
+
+
+# ---- Physical model -------------------------------------------------------------------
+
+_LAW = {"constant": 0, "piecewise": 1, "continuous": 2}
+
+
+def _entries(i_c_mA, c_pF, law, r_normal, r_subgap, v_gap_mV, v_depth_mV, i_dc_mA, f_rf_GHz,
+             i_rf_mA):
+    e = dict(i_c=_positive("i_c_mA", i_c_mA, "a positive, finite critical current (mA)"),
+             c=_positive("c_pF", c_pF, "a positive, finite capacitance (pF)"),
+             law=_choice("law", law, _LAW), r_subgap=0.0, v_gap=0.0, v_depth=0.0,
+             i_dc=_number("i0_mA", i_dc_mA), rf_on=0, f_rf=0.0, i_rf=0.0)
+    e["r_normal"] = _positive("r_normal", r_normal, "a positive, finite resistance (Ohm)")
+    if e["law"] != 0:
+        if r_subgap is None or v_gap_mV is None:
+            _refuse("r_subgap" if r_subgap is None else "v_gap_mV",
+                    "a value: the piecewise and continuous laws need r_subgap and v_gap_mV", None)
+        e["r_subgap"] = _positive("r_subgap", r_subgap, "a positive, finite resistance (Ohm)")
+        e["v_gap"] = _number("v_gap_mV", v_gap_mV, "a finite gap voltage of 0 mV or more")
+        if e["v_gap"] < 0:
+            _refuse("v_gap_mV", "a finite gap voltage of 0 mV or more", v_gap_mV)
+    if e["law"] == 2:
+        e["v_depth"] = _positive("v_depth_mV", v_depth_mV,
+                                 "a positive, finite width of the gap rise (mV)")
+    if f_rf_GHz is not None:
+        e.update(rf_on=1, f_rf=_number("f_rf_GHz", f_rf_GHz, "a finite frequency of 0 GHz or more"),
+                 i_rf=_number("i_rf_mA", i_rf_mA))
+        if e["f_rf"] < 0:
+            _refuse("f_rf_GHz", "a finite frequency of 0 GHz or more", f_rf_GHz)
+    return e
+
+
+def _trace_window(t_rec, t_avg, t_tr, h):
+    """(t_avg, t_tr) of a physical trace: the run is the transient and the
+    window after it, the window stretched to the end of the recording, and
+    must be counted in int mesh steps with tau advancing to its end."""
+    if t_avg is None:
+        if _number("t_tr", t_tr) != 0:
+            _refuse("t_tr", "0 without t_avg (the transient precedes the averaging window)", t_tr)
+        return 0.0, 0.0
+    t_avg, t_tr = _number("t_avg", t_avg), _number("t_tr", t_tr)
+    if t_tr < 0:
+        _refuse("t_tr", "a transient of 0 or more", t_tr)
+    if not _engine.span_fits_int(t_avg, h):
+        _refuse("t_avg", "a span of at most 2147483647 mesh steps", t_avg)
+    if not _engine.span_fits_int(t_tr, h):
+        _refuse("t_tr", "a span of at most 2147483647 mesh steps", t_tr)
+    stretched = max(t_avg, t_rec - t_tr)
+    _engine_check("t_avg", t_avg, _engine.check_averaging_span(stretched, h))
+    steps = _engine.span_to_steps(t_tr, h) + _engine.span_to_steps(stretched, h)
+    if steps > _INT_MAX or not _engine.addition_advances(steps * h, h):
+        _refuse("t_tr", "a transient that keeps the whole run within 2147483647 mesh steps, "
+                "short enough for tau to advance by h up to its end", t_tr)
+    return t_avg, t_tr
+
+
+# Derived quantity -> the entry to blame when it leaves the doubles, and
+# what the entries must give.
+_DERIVED_BY = [("omega_p", "i_c_mA", "a critical current and capacitance whose plasma frequency "
+                "2e Ic / (hbar C) stays finite and positive"),
+               ("v_plasma", "i_c_mA", "a critical current and capacitance whose plasma voltage "
+                "stays finite and positive"),
+               ("beta_c_normal", "r_normal", "a resistance giving a finite, positive BetaC"),
+               ("beta_c_subgap", "r_subgap", "a resistance giving a finite, positive BetaC"),
+               ("v_gap", "v_gap_mV", "a gap voltage that stays finite in units of the plasma "
+                "voltage"),
+               ("v_depth", "v_depth_mV", "a width that stays finite in units of the plasma voltage"),
+               ("omega1", "f_rf_GHz", "a frequency that stays finite in units of omega_p"),
+               ("i1", "i_rf_mA", "an amplitude that stays finite in units of Ic")]
+
+
+def _derived(e, accurate, entries):
+    """The junction's derived quantities, refused when a product or quotient
+    of the entries leaves the doubles (or vanishes where it divides)."""
+    derived = _engine.physical_params(e, accurate)
+    for quantity, name, accepted in _DERIVED_BY:
+        x = derived[quantity]
+        positive = quantity in ("omega_p", "v_plasma", "beta_c_normal") or (
+            quantity == "beta_c_subgap" and e["law"] != 0)
+        if not math.isfinite(x) or (positive and not x > 0):
+            _refuse(name, accepted, entries[name])
+    return derived
+
+
+def physical_params(i_c_mA, c_pF, *, law="constant", r_normal, r_subgap=None, v_gap_mV=None,
+                    v_depth_mV=None, i0_mA=0.0, f_rf_GHz=None, i_rf_mA=0.0, mode="accurate"):
+    """The quantities derived from a junction in physical units: omega_p and
+    omega_c (rad/s), beta_c_normal and beta_c_subgap, v_plasma (mV of v = 1),
+    the gap in units of v_plasma, omega1 = omega_rf / omega_p and i1, i0 in
+    units of Ic. mode 'accurate' uses CODATA's 2e/h, 'faithful' the programs'
+    literals."""
+    e = _entries(i_c_mA, c_pF, law, r_normal, r_subgap, v_gap_mV, v_depth_mV, i0_mA, f_rf_GHz,
+                 i_rf_mA)
+    return _derived(e, _accurate(mode), locals())
+
+
+_VOLTAGE_UNIT = {"mV": "mV", "plasma": "plasma", "characteristic": "characteristic"}
+_CURRENT_UNIT = {"mA": "mA", "Ic": "Ic"}
+_TIME_UNIT = {"s": "s", "plasma": "plasma", "characteristic": "characteristic"}
+
+
+def _voltage_scale(unit, derived, law):
+    if unit == "characteristic":
+        if law != "constant":
+            _refuse("voltage_unit", "'mV' or 'plasma' (Ic R_normal only with the constant law)",
+                    unit)
+        return 1.0 / math.sqrt(derived["beta_c_normal"])
+    return derived["v_plasma"] if unit == "mV" else 1.0
+
+
+def iv_physical(i_c_mA, c_pF, i0_mA, *, law="constant", r_normal, r_subgap=None, v_gap_mV=None,
+                v_depth_mV=None, f_rf_GHz=None, i_rf_mA=0.0, h=0.05, method="rk4", t_avg=100.0,
+                t_tr=50.0, start="continuous", sweep="up", sweeps=1, seed=None,
+                voltage_unit="mV", current_unit="mA", mode="accurate", threads=None,
+                progress=None):
+    """IV characteristic of a junction in physical units: critical current
+    i_c_mA (mA), capacitance c_pF (pF), the resistance law 'constant'
+    (r_normal, Ohm), 'piecewise' (r_subgap up to the gap voltage v_gap_mV,
+    r_normal above) or 'continuous' (a logistic rise of width v_depth_mV);
+    rf of f_rf_GHz (GHz) and i_rf_mA (mA) when f_rf_GHz is given.
+    i0_mA: (i_min, i_max, di) in mA or a sequence of currents in mA.
+    h, t_avg, t_tr in units of 1/omega_p. start, sweep, sweeps, seed as in
+    iv_normalized. voltage_unit: 'mV', 'plasma' (v) or 'characteristic'
+    (Ic R_normal, constant law); current_unit: 'mA' or 'Ic'.
+
+    Returns a Result with i0 and v in those units, sweep, direction, and in
+    params the derived quantities (omega_p, beta_c_normal, v_plasma, ...).
+    """
+    e = _entries(i_c_mA, c_pF, law, r_normal, r_subgap, v_gap_mV, v_depth_mV, 0.0, f_rf_GHz,
+                 i_rf_mA)
+    accurate = _accurate(mode)
+    derived = _derived(e, accurate, locals())
+    h = _mesh(h)
+    m = _method(method)
+    t_avg, t_tr = _spans(h, t_avg, t_tr)
+    i_min, i_max, di, n_sweeps, listed = _currents(i0_mA, sweeps, scale=e["i_c"], name="i0_mA",
+                                                   per_point=2 if sweep == "up_down" else 1)
+    s = _choice("start", start, {"random": 0, "continuous": 1})
+    w = _choice("sweep", sweep, _SWEEP)
+    if w == 1 and s != 1:
+        _refuse("sweep", "'up' with random starts (only continuous sweeps come back down)", sweep)
+    v_scale = _voltage_scale(_choice("voltage_unit", voltage_unit, _VOLTAGE_UNIT), derived, law)
+    i_scale = e["i_c"] if _choice("current_unit", current_unit, _CURRENT_UNIT) == "mA" else 1.0
+    seed = _seed(seed)
+    d = _engine.physical_iv(e, accurate, h, m, _START_DEPTH, t_avg, t_tr, i_min, i_max, di,
+                            n_sweeps, listed, s, w, seed, accurate, _threads(threads),
+                            _progress(progress))
+    params = dict(i_c_mA=i_c_mA, c_pF=c_pF, law=law, r_normal=r_normal, r_subgap=r_subgap,
+                  v_gap_mV=v_gap_mV, v_depth_mV=v_depth_mV, f_rf_GHz=f_rf_GHz, i_rf_mA=i_rf_mA,
+                  h=h, method=method, t_avg=t_avg, t_tr=t_tr, start=start, sweep=sweep,
+                  sweeps=sweeps, seed=seed, voltage_unit=voltage_unit, current_unit=current_unit,
+                  mode=mode, n_avg=d["n_avg"], n_tr=d["n_tr"], **derived)
+    _stable(h, method, "sqrt(BetaC)", d["v"])
+    return Result("iv_physical", params, i0=d["i0"] * i_scale, v=d["v"] * v_scale,
+                  sweep=d["sweep"], direction=d["direction"])
+
+
+def trace_physical(i_c_mA, c_pF, i0_mA, *, law="constant", r_normal, r_subgap=None,
+                   v_gap_mV=None, v_depth_mV=None, f_rf_GHz=None, i_rf_mA=0.0, h=0.05,
+                   method="rk4", t_rec=100.0, t_avg=None, t_tr=0.0, phi0=0.0, v0_mV=0.0,
+                   every=1, time_unit="s", voltage_unit="mV", current_unit="mA",
+                   mode="accurate", progress=None):
+    """Time trace of a junction in physical units (arguments as iv_physical;
+    i0_mA one dc current in mA): after every mesh step of the recording
+    t_rec (units of 1/omega_p) the time, the bias, phi, phi mod 2 pi, the
+    voltage and the supercurrent, resistive and capacitive currents, one
+    sample in ``every``. With t_avg the run goes on to the end of the window
+    t_tr + t_avg (a window ending before the recording is stretched to its
+    end) and mean_v is the mean voltage over it, in voltage_unit.
+    time_unit: 's', 'plasma' (tau) or 'characteristic' (t omega_c).
+    """
+    e = _entries(i_c_mA, c_pF, law, r_normal, r_subgap, v_gap_mV, v_depth_mV, i0_mA, f_rf_GHz,
+                 i_rf_mA)
+    accurate = _accurate(mode)
+    derived = _derived(e, accurate, locals())
+    h = _mesh(h)
+    m = _method(method)
+    t_rec = _recording(t_rec, h)
+    averaging = t_avg is not None
+    t_avg, t_tr = _trace_window(t_rec, t_avg, t_tr, h)
+    every = _whole("every", every, 1, _INT_MAX)
+    _within_memory("t_rec", t_rec, math.ceil(_engine.span_to_steps(t_rec, h) / every),
+                   "samples (one in every)")
+    phi0 = _number("phi0", phi0)
+    v0 = _number("v0_mV", v0_mV) / derived["v_plasma"]
+    v_scale = _voltage_scale(_choice("voltage_unit", voltage_unit, _VOLTAGE_UNIT), derived, law)
+    i_scale = e["i_c"] if _choice("current_unit", current_unit, _CURRENT_UNIT) == "mA" else 1.0
+    unit = _choice("time_unit", time_unit, _TIME_UNIT)
+    t_scale = {"s": 1.0 / derived["omega_p"], "plasma": 1.0,
+               "characteristic": math.sqrt(derived["beta_c_normal"])}[unit]
+    d = _engine.physical_trace(e, accurate, h, m, _START_DEPTH, t_rec, averaging, t_avg, t_tr,
+                               phi0, v0, every, accurate, _progress(progress))
+    params = dict(i_c_mA=i_c_mA, c_pF=c_pF, i0_mA=i0_mA, law=law, r_normal=r_normal,
+                  r_subgap=r_subgap, v_gap_mV=v_gap_mV, v_depth_mV=v_depth_mV, f_rf_GHz=f_rf_GHz,
+                  i_rf_mA=i_rf_mA, h=h, method=method, t_rec=t_rec, t_avg=t_avg if averaging
+                  else None, t_tr=t_tr, phi0=phi0, v0_mV=v0_mV, every=every, time_unit=time_unit,
+                  voltage_unit=voltage_unit, current_unit=current_unit, mode=mode,
+                  n_rec=d["n_rec"], n_avg=d["n_avg"], n_tr=d["n_tr"], **derived)
+    i, i_s, i_r = d["i"], d["i_s"], d["i_r"]
+    _stable(h, method, "sqrt(BetaC)", d["phi"], d["v"], d["mean_v"])
+    return Result("trace_physical", params, t=d["tau"] * t_scale, i=i * i_scale, phi=d["phi"],
+                  phi_mod=np.fmod(d["phi"], TWO_PI), v=d["v"] * v_scale, i_s=i_s * i_scale,
+                  i_r=i_r * i_scale, i_c=((i - i_r) - i_s) * i_scale,
+                  mean_v=d["mean_v"] * v_scale if averaging else None)

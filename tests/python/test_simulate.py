@@ -1,0 +1,198 @@
+"""The simulations' accurate mode against the junction's analytic results,
+their continuation and sampling options, and results that do not depend on
+the thread count."""
+
+import math
+
+import numpy as np
+import pytest
+
+TWO_PI = 2 * math.pi
+
+
+# ---- Analytic results ---------------------------------------------------------------
+
+@pytest.mark.parametrize("i0", [1.05, 1.2, 2.0, 3.0])
+def test_overdamped_mean_voltage_is_sqrt_i0_squared_minus_one(jjsim, i0):
+    """Without capacitance <v> = sqrt(I0^2 - 1); a small BetaC shifts it by
+    O(BetaC^2). The window is whole periods of the running phase, the mesh
+    length below BetaC (the explicit step's stability) and a whole fraction
+    of the period, so the shift is the only error left: it falls with
+    BetaC^2."""
+    v = math.sqrt(i0 * i0 - 1)
+    period = TWO_PI / v
+    errors = []
+    for beta_c in (1e-3, 3e-4):
+        steps = math.ceil(period / beta_c)
+        r = jjsim.iv_normalized(beta_c, [i0], h=period / steps, t_avg=10 * period,
+                                t_tr=3 * period, start="rest")
+        errors.append(r.v[0] - v)
+    assert abs(errors[0]) <= i0 * 1e-6
+    assert 9 < errors[0] / errors[1] < 13  # (1e-3 / 3e-4)^2 = 11.1
+
+
+@pytest.mark.parametrize("beta_c, omega1, i0_steps", [
+    (1, 1, {0.3: 0, 0.6: 0, 1.1: 1, 1.3: 1}),
+    (4, 0.5, {0.0: 0, 0.08: 0, 1.0: 2}),
+])
+def test_mean_voltage_on_a_shapiro_step_is_n_omega1(jjsim, beta_c, omega1, i0_steps):
+    """Phase-locked to the drive the phase gains 2 pi n per rf period; over a
+    window of whole periods on a mesh dividing the period, <v> = n Omega1 up
+    to rounding."""
+    period = TWO_PI / omega1
+    r = jjsim.iv_normalized(beta_c, list(i0_steps), omega1=omega1, i1=1.0, h=period / 400,
+                            t_avg=50 * period, t_tr=50 * period, start="rest")
+    for i0, v, n in zip(r.i0, r.v, i0_steps.values()):
+        assert abs(v - n * omega1) < 1e-9, f"I0 = {i0}"
+
+
+@pytest.mark.parametrize("h", [0.02, 0.05])
+def test_lyapunov_exponents_sum_to_minus_one_over_beta_c(jjsim, h):
+    """The flow contracts areas at the rate 1/BetaC everywhere, chaotic or
+    locked: the two exponents add up to -1/BetaC at every bias. Runge-Kutta's
+    step contracts them by exp(-h/BetaC) up to O(h^5); the multistep methods'
+    do not follow the volume so closely."""
+    r = jjsim.lyapunov(4, (0.0, 1.4, 0.2), omega1=0.5, i1=1.0, h=h, cycles_tr=10,
+                       cycles_rec=100)
+    assert len(r.sum) == 8
+    assert np.ptp(r.lyap_phi) > 0.1  # locked and chaotic points alike
+    np.testing.assert_allclose(r.sum, -0.25, rtol=0, atol=1e-8)
+
+
+# ---- Continuation ---------------------------------------------------------------------
+
+# BetaC = 4 without rf: the junction retraps near I0 = 4 / (pi sqrt(BetaC)) = 0.64,
+# so at I0 = 0.8 it is at rest when the bias comes from below and running when
+# it comes from above. At rest (a stable focus) both exponents are
+# -1/(2 BetaC); running, the phase direction is neutral (0) and the other
+# takes the whole -1/BetaC.
+HYSTERETIC = dict(omega1=1.0, i1=0.0, h=0.05)
+
+
+@pytest.mark.parametrize("carry, direction, running", [
+    (False, "up", False), (False, "down", False), (True, "up", False), (True, "down", True)])
+def test_bifurcation_carries_the_state_in_its_direction(jjsim, carry, direction, running):
+    r = jjsim.bifurcation(4, (0.7, 1.2, 0.1), cycles_tr=60, cycles_rec=5, carry=carry,
+                          direction=direction, **HYSTERETIC)
+    order = np.diff(r.i0[np.r_[True, np.diff(r.i0) != 0]])
+    assert np.all(order > 0) if direction == "up" else np.all(order < 0)
+    at = np.isclose(r.i0, 0.8)
+    assert at.sum() > 1
+    if running:
+        assert np.all(r.v[at] > 0.3)
+    else:
+        np.testing.assert_allclose(r.v[at], 0, atol=1e-6)
+
+
+@pytest.mark.parametrize("carry, direction, exponents", [
+    (False, "down", (-0.125, -0.125)), (True, "up", (-0.125, -0.125)), (True, "down", (0, -0.25))])
+def test_lyapunov_carries_the_state_in_its_direction(jjsim, carry, direction, exponents):
+    r = jjsim.lyapunov(4, (0.7, 1.2, 0.1), cycles_tr=60, cycles_rec=200, carry=carry,
+                       direction=direction, **HYSTERETIC)
+    k = int(np.flatnonzero(np.isclose(r.i0, 0.8))[0])
+    assert r.lyap_phi[k] == pytest.approx(exponents[0], abs=0.01)
+    assert r.lyap_v[k] == pytest.approx(exponents[1], abs=0.01)
+
+
+def test_points_from_rest_do_not_depend_on_the_direction(jjsim):
+    kwargs = dict(omega1=0.5, i1=1.2, h=0.05, cycles_tr=20, cycles_rec=10, sweeps=2)
+    up = jjsim.lyapunov(4, (0.1, 0.5, 0.1), **kwargs)
+    down = jjsim.lyapunov(4, (0.1, 0.5, 0.1), direction="down", **kwargs)
+    for sweep in (0, 1):
+        mine, theirs = up.sweep == sweep, down.sweep == sweep
+        np.testing.assert_array_equal(up.i0[mine], down.i0[theirs][::-1])
+        np.testing.assert_array_equal(up.lyap_phi[mine], down.lyap_phi[theirs][::-1])
+
+
+# ---- Sampling of traces -------------------------------------------------------------
+
+@pytest.mark.parametrize("mode", ["accurate", "faithful"])
+@pytest.mark.parametrize("every", [2, 7])
+def test_every_keeps_one_sample_in_every(jjsim, mode, every):
+    normalized = dict(omega1=0.7, i1=0.9, h=0.05, t_rec=10, mode=mode)
+    full = jjsim.trace_normalized(2, 0.5, **normalized)
+    thin = jjsim.trace_normalized(2, 0.5, every=every, **normalized)
+    for name in ("tau", "phi", "v", "phi_mod"):
+        np.testing.assert_array_equal(getattr(thin, name), getattr(full, name)[::every])
+    physical = dict(law="piecewise", r_subgap=200, r_normal=20, v_gap_mV=2.8, f_rf_GHz=60,
+                    i_rf_mA=0.05, h=0.05, t_rec=10, t_avg=20, t_tr=5, mode=mode)
+    full = jjsim.trace_physical(0.1, 1, 0.12, **physical)
+    thin = jjsim.trace_physical(0.1, 1, 0.12, every=every, **physical)
+    for name in ("t", "i", "phi", "v", "i_s", "i_r", "i_c"):
+        np.testing.assert_array_equal(getattr(thin, name), getattr(full, name)[::every])
+    assert thin.mean_v == full.mean_v
+
+
+def test_stroboscopic_samples_lie_on_the_trace(jjsim):
+    """On a mesh dividing the rf period the section is the trace's state
+    after every M-th step, M the steps of a period; its first sample is the
+    start."""
+    omega1, steps = 0.7, 40
+    h = TWO_PI / omega1 / steps
+    strobe = jjsim.stroboscopic(2, 0.5, omega1=omega1, i1=0.9, h=h, cycles_tr=0, cycles_rec=5,
+                                phi0=0.3, v0=0.1)
+    trace = jjsim.trace_normalized(2, 0.5, omega1=omega1, i1=0.9, h=h, t_rec=5 * steps * h,
+                                   phi0=0.3, v0=0.1)
+    assert strobe.params["m"] == steps
+    assert (strobe.phi[0], strobe.v[0]) == (0.3, 0.1)
+    np.testing.assert_array_equal(strobe.phi[1:], trace.phi[steps - 1::steps])
+    np.testing.assert_array_equal(strobe.v[1:], trace.v[steps - 1::steps])
+    np.testing.assert_allclose(strobe.tau[1:], trace.tau[steps - 1::steps], rtol=1e-15)
+
+
+# ---- Threads ------------------------------------------------------------------------
+
+THREADED = [
+    pytest.param("iv_normalized", (2, (0.0, 1.2, 0.1)),
+                 dict(omega1=0.6, i1=0.8, t_avg=20, t_tr=10, start="random", sweeps=3, seed=7),
+                 id="iv-random-three-sweeps"),
+    pytest.param("iv_normalized", (3, (0.5, 1.5, 0.25)),
+                 dict(t_avg=20, t_tr=5, sweep="up_down", sweeps=2), id="iv-continuous-interleaved"),
+    pytest.param("iv_normalized", (1, [1.1]), dict(t_avg=20, t_tr=5, start="rest"),
+                 id="iv-one-point"),
+    pytest.param("iv_normalized", (4, (0.0, 0.2, 0.1)),
+                 dict(omega1=0.5, i1=1, t_avg=20, t_tr=5, start="rest", sweeps=5),
+                 id="iv-sweeps-shorter-than-lanes"),
+    pytest.param("iv_physical", (0.3, 0.7, (0, 0.6, 0.1)),
+                 dict(law="continuous", v_depth_mV=0.07, v_gap_mV=0.4, r_subgap=3.3,
+                      r_normal=2.5037, f_rf_GHz=121.08, i_rf_mA=0.45, t_avg=20, t_tr=5,
+                      start="random", sweeps=2, seed=3),
+                 id="iv-physical-random"),
+    pytest.param("bifurcation", (4, (1.0, 1.3, 0.1)),
+                 dict(omega1=0.5, i1=1, cycles_tr=10, cycles_rec=5, sweeps=3), id="bifurcation"),
+    pytest.param("bifurcation", (4, (1.0, 1.3, 0.1)),
+                 dict(omega1=0.5, i1=1, cycles_tr=10, cycles_rec=5, sweeps=2, carry=True,
+                      direction="down"),
+                 id="bifurcation-carried"),
+    pytest.param("lyapunov", (4, [0.5, 1.1]),
+                 dict(omega1=0.5, i1=1, cycles_tr=5, cycles_rec=10), id="lyapunov-two-points"),
+    pytest.param("lyapunov", (4, (0.2, 0.4, 0.1)),
+                 dict(omega1=0.5, i1=1, cycles_tr=5, cycles_rec=10, sweeps=3, carry=True),
+                 id="lyapunov-carried-three-sweeps"),
+]
+
+
+@pytest.mark.parametrize("mode", ["accurate", "faithful"])
+@pytest.mark.parametrize("function, args, kwargs", THREADED)
+def test_the_thread_count_changes_no_bit(jjsim, function, args, kwargs, mode):
+    run = getattr(jjsim, function)
+    one, *more = (run(*args, mode=mode, threads=n, **kwargs) for n in (1, 2, 3))
+    for other in more:
+        for name in one._names:
+            mine, theirs = getattr(one, name), getattr(other, name)
+            if isinstance(mine, np.ndarray):
+                assert mine.tobytes() == theirs.tobytes(), name
+
+
+# ---- Progress -----------------------------------------------------------------------
+
+@pytest.mark.parametrize("function, args, kwargs", [
+    ("iv_normalized", (4, (0.0, 1.5, 0.05)), dict(t_avg=400, t_tr=100, threads=2)),
+    ("lyapunov", (4, (0.0, 1.0, 0.1)), dict(omega1=0.5, i1=1, cycles_rec=40)),
+    ("trace_physical", (0.1, 1, 0.12), dict(r_normal=20, t_rec=20000, every=100)),
+])
+def test_progress_reports_rising_fractions_ending_at_one(jjsim, function, args, kwargs):
+    fractions = []
+    getattr(jjsim, function)(*args, progress=fractions.append, **kwargs)
+    assert fractions[-1] == 1.0
+    assert all(0 <= a <= b <= 1 for a, b in zip(fractions, fractions[1:]))
