@@ -7,8 +7,11 @@ The set: BetaC = 4, Omega1 = 0.5, I1 = 1, I0 = 0, 0.04, ..., 0.36 and 1.0,
 1.05, ..., 1.45; the mean voltage over tau in [200, 1200] from rest,
 (phi(1200) - phi(200)) / 1000, against SciPy's DOP853 at rtol = atol = 1e-13.
 For each contender the largest mesh length h = 200 / k (or the loosest
-tolerance) that reaches the bound on all 20 points is found, scanning from
-coarse to fine, and then timed: the best of --repeat runs of all 20 points.
+tolerance) is found from which the bound holds on all 20 points at every finer
+setting of the grid, and then timed: the best of --repeat runs of all 20
+points. Every finer setting, since the faithful bookkeeping's error jumps from
+one h to the next: a coarse h that meets the bound by the luck of its rounding
+is no setting a user could choose.
 
     PYTHONPATH=python /usr/bin/python3 bench/python/accuracy_cost.py [--repeat 5]
 """
@@ -91,12 +94,26 @@ def jjsim_run(mode, method, threads):
 
 
 def coarsest(run, settings, reference):
-    """The first setting (coarse to fine) whose 20 means are within the bound."""
-    for s in settings:
+    """The coarsest setting (settings run coarse to fine) from which every
+    finer one keeps the 20 means within the bound, and its error."""
+    found, found_error = None, math.nan
+    for s in reversed(settings):
         try:
             error = np.max(np.abs(run(s) - reference))
         except ValueError:  # a mesh length the method is unstable with
-            continue
+            break
+        if not error <= BOUND:
+            break
+        found, found_error = s, error
+    return found, found_error
+
+
+def first_within(run, settings, reference):
+    """The first setting (coarse to fine) whose 20 means are within the bound:
+    for the adaptive solvers, whose error falls steadily with the tolerance
+    and whose finest settings would take hours."""
+    for s in settings:
+        error = np.max(np.abs(run(s) - reference))
         if error <= BOUND:
             return s, error
     return None, math.nan
@@ -124,8 +141,8 @@ def main():
 
     rows = []  # (contender, setting text, max error, seconds per point)
 
-    def contender(name, run, settings, label, repeat=args.repeat):
-        setting, error = coarsest(run, settings, reference)
+    def contender(name, run, settings, label, repeat=args.repeat, search=coarsest):
+        setting, error = search(run, settings, reference)
         if setting is None:
             rows.append((name, "none reaches the bound", math.nan, math.nan))
             return math.inf
@@ -142,7 +159,8 @@ def main():
                              MESHES, mesh) for m in jjsim.METHODS)
     numba = contender("numba RK4 loop, 1 thread", numba_rk4(), MESHES, mesh)
     scipy = min(contender(f"SciPy solve_ivp {m}", lambda tol, m=m: scipy_means(m, tol, tol * 1e-3),
-                          TOLERANCES, lambda tol: f"rtol = {tol:.2g}, atol = rtol/1000", repeat=1)
+                          TOLERANCES, lambda tol: f"rtol = {tol:.2g}, atol = rtol/1000", repeat=1,
+                          search=first_within)
                 for m in ("RK45", "DOP853", "LSODA"))
     cores = os.cpu_count()
     best_method = min((r for r in rows if r[0].startswith("jjsim accurate")), key=lambda r: r[3])
