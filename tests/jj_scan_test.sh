@@ -220,6 +220,24 @@ check "no data line of the refused value" test -z "$(grep -v '^#' refused/scan.d
 check "the accepted value is merged" test "$(grep -v '^#' refused/scan.dat | awk '$1 == 1' | wc -l)" -eq 5
 check "the map shows the missing row" grep -q $'BetaC = 0 missing\t0' <("$plot" --series refused/scan.dat)
 
+# --- Threads: every job of a scan gets its share of the cores in JJ_THREADS
+# (one with the default of a job per core, all with one job at a time), and a
+# JJ_THREADS the user set is kept.
+mkdir -p stub
+cat >stub/jj_ivnorm <<EOF
+#!/usr/bin/env bash
+echo "threads: \${JJ_THREADS-unset}" >&2
+exec "$ivnorm"
+EOF
+chmod +x stub/jj_ivnorm
+cores=$(nproc)
+"$scan" -d threads_default stub/jj_ivnorm tiny.txt 0.5 >/dev/null 2>&1
+check "one job per core: one thread each" grep -qx 'threads: 1' threads_default/logs/0.5.err
+"$scan" -d threads_one_job -j 1 stub/jj_ivnorm tiny.txt 0.5 >/dev/null 2>&1
+check "one job at a time: every core" grep -qx "threads: $cores" threads_one_job/logs/0.5.err
+JJ_THREADS=3 "$scan" -d threads_set stub/jj_ivnorm tiny.txt 0.5 >/dev/null 2>&1
+check "JJ_THREADS of the user kept" grep -qx 'threads: 3' threads_set/logs/0.5.err
+
 # --- A Slurm array: the prepared folder runs nothing; task i runs the value
 # on line i; --missing lists the other lines; the merge takes what is done.
 "$scan" --prepare -d slurm "$ivnorm" tiny.txt 0:0.5:2 >/dev/null 2>err

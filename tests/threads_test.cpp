@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <ostream>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -25,6 +26,8 @@ struct Case {
   const char* fixture;  // under tests/fixtures/
   const char* file;     // the data file the answers name
 };
+
+void PrintTo(const Case& c, std::ostream* out) { *out << c.what; }
 
 class ThreadCount : public ::testing::TestWithParam<Case> {};
 
