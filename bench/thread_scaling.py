@@ -28,13 +28,13 @@ WORKLOADS = {
     "jj_lyap chaos (RK4, 2 sweeps, 122 points)":
         ("jj_lyap", "l.dat 4 0.3333333 1.5 0.05 0 100 300 0 1.2 0.02 2"),
     "jj_ivnorm Shapiro, random starts (RK4, 251 points)":
-        ("jj_ivnorm", "i.dat 2.0 0.8 1.2 0.05 0 251.3 125.7 0 2.5 0.01 0 1"),
-    "jj_ivnorm Shapiro, continuous, 2 sweeps up and down (RK4)":
-        ("jj_ivnorm", "i.dat 2.0 0.8 1.2 0.05 0 251.3 125.7 0 2.5 0.02 1 2 1"),
-    "jj_ivnorm Shapiro, continuous, 4 sweeps up (Adams IV)":
-        ("jj_ivnorm", "i.dat 2.0 0.8 1.2 0.05 2 251.3 125.7 0 2.5 0.04 1 4 0"),
+        ("jj_ivnorm", "i.dat 2.0 0.8 1.2 0.05 0 1005.3 251.3 0 2.5 0.01 0 1"),
+    "jj_ivnorm Shapiro, continuous, 2 sweeps up and down (RK4, 252 points)":
+        ("jj_ivnorm", "i.dat 2.0 0.8 1.2 0.05 0 1005.3 251.3 0 2.5 0.02 1 2 1"),
+    "jj_ivnorm Shapiro, continuous, 4 sweeps up (Adams IV, 252 points)":
+        ("jj_ivnorm", "i.dat 2.0 0.8 1.2 0.05 2 1005.3 251.3 0 2.5 0.04 1 4 0"),
     "jj_iv niobium gap, random starts (RK4, 101 points)":
-        ("jj_iv", "v.dat 0.1 1 2 0.1 2.8 200 20 0 0.02 0 200 200 0 0.2 0.002 0 1 0 0"),
+        ("jj_iv", "v.dat 0.1 1 2 0.1 2.8 200 20 0 0.02 0 1000 200 0 0.2 0.002 0 1 0 0"),
 }
 
 STAMP = re.compile(rb"\d\d:\d\d:\d\d|\d\d/\d\d/\d\d")

@@ -210,20 +210,28 @@ void DataFile::write(const char* format, ...) {
   }
 }
 
-// A data line holds numbers only, so a letter other than the exponent's is
-// a nan or an inf: the integration has diverged (a mesh length too long for
-// a small BetaC, currents far beyond Ic), and nothing after it means anything.
+// A data line holds numbers only, and every value printf writes that is not
+// a finite number holds an n (nan, inf, -nan, -inf; NAN, INF in capitals):
+// the integration has diverged (a mesh length too long for a small BetaC,
+// currents far beyond Ic), and nothing after it means anything. The search
+// is memchr's, since a trace writes a line at every mesh step.
 void DataFile::refuse_non_finite(std::size_t from) {
-  bool line_start = from == 0 || pending_[from - 1] == '\n';
-  bool comment = false;
-  for (std::size_t at = from; at < pending_.size(); ++at) {
-    const char c = pending_[at];
-    if (line_start) comment = c == '#';
-    line_start = c == '\n';
-    if (comment || !std::isalpha(static_cast<unsigned char>(c)) || c == 'e' || c == 'E') continue;
-    pending_.resize(pending_.rfind('\n', at) == std::string::npos ? 0 : pending_.rfind('\n', at) + 1);
-    throw RunStopped("l'integrazione diverge: un valore da scrivere non e' un numero finito; "
-                     "una lunghezza di mesh h piu' corta, o correnti piu' piccole, lo tengono finito");
+  const char* text = pending_.data();
+  const std::size_t size = pending_.size();
+  std::size_t line = from == 0 ? 0 : pending_.rfind('\n', from - 1);
+  line = line == std::string::npos || from == 0 ? 0 : line + 1;
+  while (line < size) {
+    const std::size_t newline = pending_.find('\n', line);
+    const std::size_t end = newline == std::string::npos ? size : newline;
+    const std::size_t scan = std::max(line, from);
+    if (text[line] != '#' && scan < end &&
+        (std::memchr(text + scan, 'n', end - scan) || std::memchr(text + scan, 'N', end - scan))) {
+      pending_.resize(line);
+      throw RunStopped("l'integrazione diverge: un valore da scrivere non e' un numero finito; "
+                       "una lunghezza di mesh h piu' corta, o correnti piu' piccole, lo tengono "
+                       "finito");
+    }
+    line = end + 1;
   }
 }
 

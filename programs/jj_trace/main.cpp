@@ -182,10 +182,11 @@ class TraceLines final : public TrajectorySink<TraceSample> {
   void sample(const TraceSample& s) override {
     const InstantCurrents& c = s.currents;
     const double ic = (c.i - c.ir) - c.is;
-    file_.write(u_.time_in_seconds ? "%.10le\t" : "%.10lf\t", s.tau * u_.t_norm);
-    file_.write("%.10lf\t%.10lf\t%.10lf\t%.10lf\t%.10lf\t%.10lf\t%.10lf\t\n", c.i * u_.I_norm,
-                s.y[0], std::fmod(s.y[0], two_pi), s.y[1] * u_.V_norm, c.is * u_.I_norm,
-                c.ir * u_.I_norm, ic * u_.I_norm);
+    file_.write(u_.time_in_seconds
+                    ? "%.10le\t%.10lf\t%.10lf\t%.10lf\t%.10lf\t%.10lf\t%.10lf\t%.10lf\t\n"
+                    : "%.10lf\t%.10lf\t%.10lf\t%.10lf\t%.10lf\t%.10lf\t%.10lf\t%.10lf\t\n",
+                s.tau * u_.t_norm, c.i * u_.I_norm, s.y[0], std::fmod(s.y[0], two_pi),
+                s.y[1] * u_.V_norm, c.is * u_.I_norm, c.ir * u_.I_norm, ic * u_.I_norm);
   }
   void reached(double tau) override { progress_.step_done(tau); }
 
