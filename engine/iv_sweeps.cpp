@@ -10,10 +10,13 @@ struct NormalizedIv {
   using Params = NormalizedParams;
   template <std::size_t B>
   using LaneModel = NormalizedLanes<B>;
+  // The parameters held by value, so that the integration loop keeps them
+  // in registers: a reference would be read again after every store.
   struct Model {
     Params params;
-    NormalizedModel f{params};
-    Model(const Params& p) : params(p) {}
+    double operator()(double tau, const JunctionState& y, int k) const {
+      return normalized_derivative(params, tau, y, k);
+    }
   };
   // <v> = h / T_avg times the window's sum, either way.
   static double up_mean(double sum, const IvRunSettings& r) { return (r.h / r.spans.T_avg) * sum; }
@@ -26,9 +29,10 @@ struct PhysicalIv {
   using LaneModel = PhysicalIvLanes<B>;
   struct Model {
     Params params;
-    InstantCurrents currents;
-    PhysicalIvModel f{params, currents};
-    Model(const Params& p) : params(p) {}
+    mutable InstantCurrents currents;
+    double operator()(double tau, const JunctionState& y, int k) const {
+      return physical_iv_derivative(params, currents, tau, y, k);
+    }
   };
   // The two branches divide the same sum in two ways, equal up to the last bit.
   static double up_mean(double sum, const IvRunSettings& r) { return sum / double(r.spans.N_avg); }
@@ -57,13 +61,13 @@ double startup_bias(double initial, const IvRunSettings& run, int k) {
 template <class Kind>
 void continuous_sweep(const typename Kind::Params& junction, const IvRunSettings& run, int k,
                       Emitter<IvPoint>& emit) {
-  typename Kind::Model model(junction);
+  typename Kind::Model model{junction};
   typename Kind::Params& p = model.params;
   const bool faithful = run.bookkeeping == Bookkeeping::faithful;
   const SweepSpan span = sweep_span(run.plan, k);
   JunctionState y{0.0, 0.0};
   MultistepHistory<2> history;
-  with_stepper(run.method, model.f, history, [&](const auto& step) {
+  with_stepper(run.method, model, history, [&](const auto& step) {
     auto point = [&](SweepDirection direction, double I0, bool restart) {
       p.I0 = I0;
       double mean;
