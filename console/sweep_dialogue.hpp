@@ -6,7 +6,10 @@
 #include "data_file.hpp"
 #include "dialogue.hpp"
 #include "progress.hpp"
+#include "sweep_sink.hpp"
 #include "sweeps.hpp"
+
+#include <functional>
 
 namespace jj {
 
@@ -40,6 +43,30 @@ class SweepReport {
   int sweeps_;
   double expected_points_;
   double done_points_ = 0;
+};
+
+// The sink of a sweep program whose points are one line each: `write_line`
+// writes a point's line, the report does the rest.
+template <class Point>
+class PointLines final : public SweepSink<Point> {
+ public:
+  using WriteLine = std::function<void(DataFile&, const Point&)>;
+  PointLines(Dialogue& console, DataFile& file, const char* column_titles, const SweepPlan& plan,
+             int passes, WriteLine write_line)
+      : file_(file),
+        report_(console, file, column_titles, plan, passes),
+        write_line_(std::move(write_line)) {}
+  void sweep_begins(int index) override { report_.sweep_begins(index); }
+  void point(const Point& p) override {
+    write_line_(file_, p);
+    report_.point_done(p.sweep, p.I0);
+  }
+  void finish() { report_.finish(); }
+
+ private:
+  DataFile& file_;
+  SweepReport report_;
+  WriteLine write_line_;
 };
 
 }  // namespace jj

@@ -112,28 +112,6 @@ void write_header(DataFile& file, const Settings& s) {
   file.write("# Modalita' sweep = %s\n", sweep_mode_name(run.sweep_mode));
 }
 
-// A line of the characteristic: the current and the mean voltage in the
-// output units.
-class PointLines final : public SweepSink<IvPoint> {
- public:
-  PointLines(Dialogue& console, DataFile& file, const Settings& s)
-      : file_(file),
-        scales_(s.scales),
-        report_(console, file, column_titles, s.run.plan,
-                s.run.sweep_mode == SweepMode::up_and_down ? 2 : 1) {}
-  void sweep_begins(int index) override { report_.sweep_begins(index); }
-  void point(const IvPoint& p) override {
-    file_.write("%.10lf\t%.10lf\n", p.I0 * scales_.I_norm, p.v_mean * scales_.V_norm);
-    report_.point_done(p.sweep, p.I0);
-  }
-  void finish() { report_.finish(); }
-
- private:
-  DataFile& file_;
-  OutputScales scales_;
-  SweepReport report_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -147,7 +125,14 @@ int main(int argc, char** argv) {
     s.run.threads = default_thread_count();
     file.write("#\n# -- Simulazione iniziata...\n");
 
-    PointLines lines(dialogue, file, s);
+    // A line of the characteristic: the current and the mean voltage in the
+    // output units.
+    PointLines<IvPoint> lines(dialogue, file, column_titles, s.run.plan,
+                              s.run.sweep_mode == SweepMode::up_and_down ? 2 : 1,
+                              [scales = s.scales](DataFile& out, const IvPoint& p) {
+                                out.write("%.10lf\t%.10lf\n", p.I0 * scales.I_norm,
+                                          p.v_mean * scales.V_norm);
+                              });
     physical_iv(s.params, s.run, lines);
     lines.finish();
 

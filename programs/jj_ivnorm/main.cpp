@@ -89,26 +89,6 @@ void write_header(DataFile& file, const Settings& s) {
   file.write("# Modalita' sweep = %s\n", sweep_mode_name(run.sweep_mode));
 }
 
-// Every point is the line I0, <v>, phi(0), v(0); the starting phase and
-// voltage are those drawn, or of rest with continuous starts.
-class PointLines final : public SweepSink<IvPoint> {
- public:
-  PointLines(Dialogue& console, DataFile& file, const IvRunSettings& run)
-      : file_(file),
-        report_(console, file, column_titles, run.plan,
-                run.sweep_mode == SweepMode::up_and_down ? 2 : 1) {}
-  void sweep_begins(int index) override { report_.sweep_begins(index); }
-  void point(const IvPoint& p) override {
-    file_.write("%.10lf\t%.10lf\t%.10lf\t%.10lf\n", p.I0, p.v_mean, p.phi_start, p.v_start);
-    report_.point_done(p.sweep, p.I0);
-  }
-  void finish() { report_.finish(); }
-
- private:
-  DataFile& file_;
-  SweepReport report_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -122,7 +102,14 @@ int main(int argc, char** argv) {
     s.run.threads = default_thread_count();
     file.write("#\n# -- Simulazione iniziata...\n");
 
-    PointLines lines(dialogue, file, s.run);
+    // Every point is the line I0, <v>, phi(0), v(0); the starting phase and
+    // voltage are those drawn, or of rest with continuous starts.
+    PointLines<IvPoint> lines(dialogue, file, column_titles, s.run.plan,
+                              s.run.sweep_mode == SweepMode::up_and_down ? 2 : 1,
+                              [](DataFile& out, const IvPoint& p) {
+                                out.write("%.10lf\t%.10lf\t%.10lf\t%.10lf\n", p.I0, p.v_mean,
+                                          p.phi_start, p.v_start);
+                              });
     normalized_iv(s.params, s.run, lines);
     lines.finish();
 

@@ -60,25 +60,6 @@ void write_header(DataFile& file, const Settings& s) {
                              s.run.plan);
 }
 
-// Every point is the line I0, Lyap(phi), Lyap(v) and their sum.
-class PointLines final : public SweepSink<LyapunovPoint> {
- public:
-  PointLines(Dialogue& console, DataFile& file, const SweepPlan& plan)
-      : file_(file),
-        report_(console, file, "# I0-Lyap(phi)-Lyap(v)-Lyap(phi)+Lyap(v)\n", plan, 1) {}
-  void sweep_begins(int index) override { report_.sweep_begins(index); }
-  void point(const LyapunovPoint& p) override {
-    file_.write("%.10lf\t%.10lf\t%.10lf\t%.10lf\n", p.I0, p.lyap_phi, p.lyap_v,
-                p.lyap_phi + p.lyap_v);
-    report_.point_done(p.sweep, p.I0);
-  }
-  void finish() { report_.finish(); }
-
- private:
-  DataFile& file_;
-  SweepReport report_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -90,7 +71,13 @@ int main(int argc, char** argv) {
     write_header(file, s);
     s.run.threads = default_thread_count();
 
-    PointLines lines(dialogue, file, s.run.plan);
+    // Every point is the line I0, Lyap(phi), Lyap(v) and their sum.
+    PointLines<LyapunovPoint> lines(
+        dialogue, file, "# I0-Lyap(phi)-Lyap(v)-Lyap(phi)+Lyap(v)\n", s.run.plan, 1,
+        [](DataFile& out, const LyapunovPoint& p) {
+          out.write("%.10lf\t%.10lf\t%.10lf\t%.10lf\n", p.I0, p.lyap_phi, p.lyap_v,
+                    p.lyap_phi + p.lyap_v);
+        });
     lyapunov(s.params, s.run, lines);
     lines.finish();
 
