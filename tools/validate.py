@@ -46,9 +46,8 @@ TWO_PI = 6.28318530718  # the programs' value of 2 pi
 TWO_E_OVER_H = 2 * 1.602176634e-19 / 6.62607015e-34  # Hz/V
 TWO_E_OVER_HBAR = 2 * math.pi * TWO_E_OVER_H  # rad/(V s)
 LITERAL = 3.0386e15  # the programs' 2e/hbar
-# The accurate mode's 2e/h is CODATA's cut at 483597.8484 GHz/V, ten digits.
-ENGINE_CONSTANT = (f"the accurate mode's 2e/h, 483597.8484 GHz/V, is CODATA's cut at ten digits, "
-                   f"{483597.8484e9 / TWO_E_OVER_H - 1:+.1e} relative")
+# The accurate mode's 2e/h is the exact one, from e and h, to the double.
+ENGINE_CONSTANT = "the accurate mode's 2e/h is the exact one, from the SI's e and h"
 
 
 @dataclass
@@ -449,7 +448,7 @@ def physical_rows(run, rows, figures):
     (_, steps), = analysis.steps_of(curve)
     step = next(s for s in steps if s.ratio == 1)
     rows.append(Row("Physical model", f"<V> on step n = 1 at f = {f_ghz:.4f} GHz (mV)", josephson,
-                    "V = n f h/2e (CODATA)", float(np.mean(curve.v)), 1e-10, "accurate",
+                    "V = n f h/2e (CODATA)", float(np.mean(curve.v)), 1e-12, "accurate",
                     f"jjsim.iv_physical at I0 = 0.115, 0.12, 0.125 mA (all {step.points} on the step), 4000 rf "
                     f"periods of 128 steps: the exact constant takes the error from -2.2e-5 to {ENGINE_CONSTANT}"))
     beta_exact = TWO_E_OVER_HBAR * 1e-3 * ic * r * r * c * 1e-12
@@ -470,7 +469,7 @@ def physical_rows(run, rows, figures):
         rows.append(Row("Physical model", f"{name}, {junction}", theory, formulas, faithful_params[field],
                         abs(shift) * 1.01, "faithful",
                         f"jjsim.physical_params(mode='faithful'), all digits: {shift:+.3e} from the literal"))
-        rows.append(Row("Physical model", f"{name}, {junction}", theory, formulas, derived[field], 1e-10,
+        rows.append(Row("Physical model", f"{name}, {junction}", theory, formulas, derived[field], 1e-12,
                         "accurate", f"jjsim.physical_params: {ENGINE_CONSTANT}"))
     # The README's jj_trace example: 87.73 GHz, mean over 628.3 after 200 (units of 1/omega_p).
     trace_mean = {}
