@@ -1,5 +1,7 @@
 #include "physical_dialogue.hpp"
 
+#include "time_loop.hpp"
+
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -170,6 +172,12 @@ void ask_bias_parameters_with_dc_current(Dialogue& dialogue, PhysicalEntries& e)
   dialogue.say("1 == 1 mA\n");
   e.I_dc = dialogue.ask_double("Corrente continua ? ", check_bias(e));
   ask_rf(dialogue, e);
+}
+
+double ask_plasma_mesh_length(Dialogue& dialogue) {
+  dialogue.say("-- Parametri integrazione numerica --\n");
+  dialogue.say("1 == 1/(pulsazione di plasma)\n");
+  return dialogue.ask_double("Lunghezza di mesh (rad) ? ", check_mesh_length);
 }
 
 OutputScales ask_output_scales(Dialogue& dialogue, const PhysicalParams& p) {

@@ -20,6 +20,9 @@ void ask_bias_parameters(Dialogue& dialogue, PhysicalEntries& e);
 // The same block opened by the dc bias current, for the trajectory program.
 void ask_bias_parameters_with_dc_current(Dialogue& dialogue, PhysicalEntries& e);
 
+// The integration block and the mesh length h, in units of 1/omega_p.
+double ask_plasma_mesh_length(Dialogue& dialogue);
+
 // Units of the printed voltages and currents.
 OutputScales ask_output_scales(Dialogue& dialogue, const PhysicalParams& p);
 // The same block opened by the unit of the printed times.

@@ -48,12 +48,6 @@ struct Settings {
   OutputScales scales;
 };
 
-double ask_plasma_mesh_length(Dialogue& dialogue) {
-  dialogue.say("-- Parametri integrazione numerica --\n");
-  dialogue.say("1 == 1/(pulsazione di plasma)\n");
-  return dialogue.ask_double("Lunghezza di mesh (rad) ? ", check_mesh_length);
-}
-
 void ask_spans(Dialogue& dialogue, IvRunSettings& run) {
   dialogue.say("-- Parametri media della tensione --\n");
   dialogue.say("1 == 1 /(pulsazione di plasma) \n");

@@ -40,12 +40,6 @@ struct Settings {
   OutputScales scales;
 };
 
-double ask_plasma_mesh_length(Dialogue& dialogue) {
-  dialogue.say("-- Parametri integrazione numerica --\n");
-  dialogue.say("1 == 1/(pulsazione di plasma)\n");
-  return dialogue.ask_double("Lunghezza di mesh (rad) ? ", check_mesh_length);
-}
-
 bool steps_fit_int(long long steps) { return steps >= INT_MIN && steps <= INT_MAX; }
 
 // The recording: tau must advance by h up to its end.
