@@ -358,6 +358,13 @@ struct BifurcationCollector final : SweepSink<BifurcationSample> {
     v.push_back(s.v);
     heartbeat.advance(points);
   }
+  py::dict arrays() const {
+    py::dict d;
+    d["sweep"] = to_array(sweep);
+    d["i0"] = to_array(I0);
+    d["v"] = to_array(v);
+    return d;
+  }
 };
 
 struct LyapunovCollector final : SweepSink<LyapunovPoint> {
@@ -372,58 +379,54 @@ struct LyapunovCollector final : SweepSink<LyapunovPoint> {
     b.push_back(p.lyap_v);
     heartbeat.advance(double(I0.size()));
   }
+  py::dict arrays() const {
+    py::dict d;
+    d["sweep"] = to_array(sweep);
+    d["i0"] = to_array(I0);
+    d["lyap_phi"] = to_array(a);
+    d["lyap_v"] = to_array(b);
+    return d;
+  }
 };
 
-py::dict bifurcation_run(double beta_c, double omega1, double i1, double h, int method,
-                         int start_depth, int cycles_tr, int cycles_rec, double i_min,
-                         double i_max, double di, double sweeps, std::vector<double> listed,
-                         bool accurate, int threads, bool carry, bool down, py::object progress) {
+// A sweep sampled per rf period, run by `engine_run` into a Collector with
+// the GIL released: its arrays, M and the spans in mesh steps.
+template <class Collector, class Run>
+py::dict sampled_sweep_run(Run&& engine_run, double beta_c, double omega1, double i1, double h,
+                           int method, int start_depth, int cycles_tr, int cycles_rec,
+                           double i_min, double i_max, double di, double sweeps,
+                           std::vector<double> listed, bool accurate, int threads, bool carry,
+                           bool down, py::object progress) {
   const NormalizedParams junction{beta_c, 0.0, i1, omega1};
   const SampledSweepSettings run =
       sampled_settings(omega1, h, method, start_depth, cycles_tr, cycles_rec,
                        plan_of(i_min, i_max, di, sweeps, std::move(listed)), accurate, threads,
                        carry, down);
   Heartbeat heartbeat(std::move(progress), expected_points(run.plan, 1));
-  BifurcationCollector samples(heartbeat);
+  Collector collected(heartbeat);
   {
     py::gil_scoped_release release;
-    bifurcation(junction, run, samples);
+    engine_run(junction, run, collected);
   }
   heartbeat.finish();
-  py::dict d;
-  d["sweep"] = to_array(samples.sweep);
-  d["i0"] = to_array(samples.I0);
-  d["v"] = to_array(samples.v);
+  py::dict d = collected.arrays();
   d["m"] = run.rf.M;
   d["n_rec"] = run.rf.N_rec;
   d["n_tr"] = run.rf.N_tr;
   return d;
 }
 
-py::dict lyapunov_run(double beta_c, double omega1, double i1, double h, int method,
+template <class Collector, class Run>
+auto sampled_sweep(Run engine_run) {
+  return [engine_run](double beta_c, double omega1, double i1, double h, int method,
                       int start_depth, int cycles_tr, int cycles_rec, double i_min, double i_max,
                       double di, double sweeps, std::vector<double> listed, bool accurate,
                       int threads, bool carry, bool down, py::object progress) {
-  const NormalizedParams junction{beta_c, 0.0, i1, omega1};
-  const SampledSweepSettings run =
-      sampled_settings(omega1, h, method, start_depth, cycles_tr, cycles_rec,
-                       plan_of(i_min, i_max, di, sweeps, std::move(listed)), accurate, threads,
-                       carry, down);
-  Heartbeat heartbeat(std::move(progress), expected_points(run.plan, 1));
-  LyapunovCollector points(heartbeat);
-  {
-    py::gil_scoped_release release;
-    lyapunov(junction, run, points);
-  }
-  heartbeat.finish();
-  py::dict d;
-  d["sweep"] = to_array(points.sweep);
-  d["i0"] = to_array(points.I0);
-  d["lyap_phi"] = to_array(points.a);
-  d["lyap_v"] = to_array(points.b);
-  d["n_rec"] = run.rf.N_rec;
-  d["n_tr"] = run.rf.N_tr;
-  return d;
+    return sampled_sweep_run<Collector>(engine_run, beta_c, omega1, i1, h, method, start_depth,
+                                        cycles_tr, cycles_rec, i_min, i_max, di, sweeps,
+                                        std::move(listed), accurate, threads, carry, down,
+                                        std::move(progress));
+  };
 }
 
 }  // namespace
@@ -437,8 +440,8 @@ PYBIND11_MODULE(_engine, m) {
   m.def("normalized_trace", &normalized_trace_run);
   m.def("physical_trace", &physical_trace_run);
   m.def("stroboscopic", &stroboscopic_run);
-  m.def("bifurcation", &bifurcation_run);
-  m.def("lyapunov", &lyapunov_run);
+  m.def("bifurcation", sampled_sweep<BifurcationCollector>(&bifurcation));
+  m.def("lyapunov", sampled_sweep<LyapunovCollector>(&lyapunov));
   // The refusals the programs use, each "" or what would be accepted.
   m.def("check_mesh_length", &check_mesh_length);
   m.def("check_rf_frequency", &check_rf_frequency);
