@@ -8,6 +8,7 @@
 #include "integrators/lanes.hpp"
 #include "literal_steppers.hpp"
 #include "normalized_model.hpp"
+#include "vector_sine.hpp"
 
 #include <benchmark/benchmark.h>
 #if __has_include(<boost/numeric/odeint.hpp>)
@@ -145,6 +146,27 @@ void BM_IndependentSine(benchmark::State& state) {
   state.counters["time_per_sine"] = per_step();
 }
 BENCHMARK(BM_IndependentSine);
+
+// The deterministic vector sine of the accurate mode, one block of eight
+// independent arguments at a time, on each path: the argument is 1, 2, 4 or 8.
+void BM_VectorSine(benchmark::State& state) {
+  const auto width = jj::VectorWidth(state.range(0));
+  if (!jj::vector_width_available(width)) {
+    state.SkipWithError("not on this processor");
+    return;
+  }
+  jj::VectorBlock x{}, s{};
+  double tau = 0;
+  for (auto _ : state) {
+    for (int i = 0; i < steps_per_iteration / int(jj::vector_block); ++i, tau = tau + h) {
+      for (std::size_t l = 0; l < jj::vector_block; ++l) x[l] = 0.66 * tau + double(l);
+      jj::sin_lanes(width, x.data(), s.data(), jj::vector_block);
+      benchmark::DoNotOptimize(s);
+    }
+  }
+  state.counters["time_per_sine"] = per_step();
+}
+BENCHMARK(BM_VectorSine)->Arg(1)->Arg(2)->Arg(4)->Arg(8);
 
 }  // namespace
 
