@@ -8,8 +8,9 @@
 BUILD ?= build
 SANITIZE_BUILD ?= build-asan
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+PREFIX ?= /usr/local
 
-.PHONY: all build build-demo build-sanitize test test-sanitize robustness fuzz demo bench bench-python validate clean
+.PHONY: all build build-demo build-sanitize install test test-sanitize robustness fuzz demo bench bench-python validate clean
 
 # The parts of the build: the options are given every time, since a build
 # folder configured by the demo keeps them in its cache.
@@ -27,6 +28,11 @@ build:
 build-demo:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(DEMO_OPTIONS)
 	cmake --build $(BUILD) -j $(JOBS)
+
+# The programs, tools/jj_plot, jj_analyze, jj_scan (and its job script) in
+# $(PREFIX)/bin, the package jjsim in $(PREFIX)/lib/python3.X/site-packages.
+install: build-demo
+	cmake --install $(BUILD) --prefix $(PREFIX)
 
 build-sanitize:
 	cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=Release -DJJ_SANITIZE=ON -DJJ_BUILD_BENCH=OFF -DJJ_BUILD_PYTHON=OFF

@@ -36,6 +36,7 @@ import os
 import numpy as np
 
 from . import _engine
+from .result import Result
 
 __all__ = ["iv_normalized", "iv_physical", "trace_normalized", "trace_physical",
            "stroboscopic", "bifurcation", "lyapunov", "physical_params", "Result",
@@ -48,24 +49,6 @@ TWO_PI = 6.28318530718
 # Backward start-up steps of the multistep methods: every row any method reads.
 _START_DEPTH = 5
 _INT_MAX = 2147483647
-
-
-class Result:
-    """Arrays of one computation, as attributes, with ``params``: the
-    arguments it ran with (and the quantities derived from them)."""
-
-    def __init__(self, kind, params, **arrays):
-        self.kind = kind
-        self.params = params
-        for name, value in arrays.items():
-            setattr(self, name, value)
-        self._names = list(arrays)
-
-    def __repr__(self):
-        fields = ", ".join(
-            f"{n}={getattr(self, n).shape}" if isinstance(getattr(self, n), np.ndarray)
-            else f"{n}={getattr(self, n)!r}" for n in self._names)
-        return f"<jjsim {self.kind}: {fields}>"
 
 
 # ---- Argument checks --------------------------------------------------------------
