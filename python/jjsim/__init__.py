@@ -21,7 +21,7 @@ import importlib
 import os
 
 __all__ = ["__version__", "iv_normalized", "iv_physical", "trace_normalized", "trace_physical",
-           "stroboscopic", "bifurcation", "lyapunov", "physical_params", "Result",
+           "stroboscopic", "bifurcation", "lyapunov", "physical_params", "Result", "load",
            "METHODS", "datafile", "plot", "analysis"]
 
 
@@ -44,7 +44,7 @@ __version__ = _read_version()
 _LAZY = {name: "simulate" for name in ("iv_normalized", "iv_physical", "trace_normalized",
                                          "trace_physical", "stroboscopic", "bifurcation",
                                          "lyapunov", "physical_params", "METHODS")}
-_LAZY.update(Result="result")
+_LAZY.update(Result="result", load="result")
 _SUBMODULES = ("datafile", "plot", "analysis", "result", "simulate")
 
 

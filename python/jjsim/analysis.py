@@ -161,7 +161,7 @@ def _refuse_kind(source, wanted):
 
 @dataclass
 class Branch:
-    sweep: int
+    sweep: int  # from 0, as in results (a file's "Sweep numero 1" is 0)
     direction: str  # "up", "down" or ""
     i0: np.ndarray
     v: np.ndarray
@@ -176,7 +176,7 @@ def iv_branches(source) -> list[Branch]:
         _refuse_kind(source, "an IV curve")
     if isinstance(source, DataFile):
         current, voltage = ("I0", "v") if source.kind == "ivnorm" else ("I", "V")
-        return [Branch(s.sweep or 1, s.direction, s[current], s[voltage]) for s in source.series]
+        return [Branch((s.sweep or 1) - 1, s.direction, s[current], s[voltage]) for s in source.series]
     i0 = np.asarray(source.i0, dtype=float)
     v = np.asarray(source.v, dtype=float)
     direction = np.asarray(getattr(source, "direction", np.ones_like(i0)))
@@ -187,7 +187,7 @@ def iv_branches(source) -> list[Branch]:
             mask = (sweep == k) & (direction == sign)
             if mask.any():
                 both = ((sweep == k) & (direction == -sign)).any()
-                branches.append(Branch(int(k) + 1, name if both else "", i0[mask], v[mask]))
+                branches.append(Branch(int(k), name if both else "", i0[mask], v[mask]))
     return branches
 
 
@@ -288,7 +288,8 @@ def hysteresis_currents(i0_up, v_up, i0_down, v_down, *, threshold=None):
 
 def hysteresis_of(source, **options) -> list[tuple[int, Hysteresis]]:
     """``hysteresis_currents`` of every sweep of an up-and-down IV file or
-    result that has both branches."""
+    result that has both branches, as (sweep, Hysteresis) with the sweeps
+    numbered from 0, as in results."""
     branches = iv_branches(source)
     result = []
     for sweep in sorted({b.sweep for b in branches}):

@@ -16,10 +16,15 @@ function                   draws                                 kind
 ``scan_map``               a map over (I0, scanned parameter)    scan
 =========================  ====================================  ==========
 
-Each takes a loaded ``DataFile`` or, for the results of a computation,
-plain arrays and their parameters as keywords, e.g.
-``iv_normalized(I0=currents, v=voltages, BetaC=2, I1=1.2, Omega1=0.8)``.
-``draw(datafile)`` picks the function of the file's kind.
+``draw(x)`` draws a loaded ``DataFile`` or a ``jjsim.Result`` of any kind
+(a normalized trace by ``trace_normalized``), by the function of its kind.
+Each function also takes plain arrays and their parameters as keywords, in
+the names of results (``i0``, ``v``, ``beta_c``, ``omega1``, ``i1``,
+``lyap_sum``, ``i_s``, ``i_r``, ``i_c``) or of the files (``I0``, ``BetaC``,
+``Omega1``, ``I1``, ``is``, ...), e.g.
+``iv_normalized(i0=currents, v=voltages, beta_c=2, i1=1.2, omega1=0.8)``;
+``sweep`` and ``direction`` arrays (as in a result) draw every sweep and
+direction apart.
 
 The Figures are made without pyplot, so that drawing needs no display and
 leaves no global state behind.
@@ -40,10 +45,11 @@ from matplotlib.lines import Line2D
 from matplotlib.patches import Patch, Rectangle
 from matplotlib.ticker import FixedLocator, MaxNLocator
 
-from .datafile import COLUMNS, TWO_PI, DataFile, from_arrays
+from .datafile import COLUMNS, TWO_PI, DataFile, Series, from_arrays
 
 __all__ = [
     "bifurcation",
+    "trace_normalized",
     "draw",
     "iv_normalized",
     "iv_physical",
@@ -133,14 +139,54 @@ def _no_data(ax, f: DataFile) -> None:
     ax.set_ylim(0, 1)
 
 
+# The names of results and their Datasets -> the names of the files.
+_FILE_NAMES = {"i0": "I0", "beta_c": "BetaC", "omega1": "Omega1", "i1": "I1", "i_s": "is",
+               "i_r": "ir", "i_c": "ic", "sum": "lyap_sum"}
+
+
 def _source(kind: str, data, parameters: dict, **columns) -> DataFile:
     if data is not None:
         if not isinstance(data, DataFile):
-            raise TypeError("data: a DataFile (jjsim.datafile.load), or None with arrays as keywords")
+            raise TypeError("data: a DataFile (jjsim.datafile.load), or None with arrays as keywords "
+                            "(draw(result) draws a jjsim.Result)")
         if data.kind != kind:
             raise ValueError(f"{data.path or 'data'}: a {data.kind} file, not {kind}")
         return data
-    return from_arrays(kind, parameters, **columns)
+    names = dict(_FILE_NAMES, **({"i0": "I", "v": "V"} if kind == "iv" else {}))
+    header = {}
+    for name, value in parameters.items():
+        name = names.get(name, name)
+        if name in COLUMNS[kind]:
+            if columns.get(name) is None:
+                columns[name] = value
+        elif name not in ("sweep", "direction"):
+            header[name] = value
+    sweep, direction = parameters.get("sweep"), parameters.get("direction")
+    f = from_arrays(kind, header, **columns)
+    if (sweep is None and direction is None) or not f.series:
+        return f
+    # Arrays of several sweeps and directions: one series each, in order.
+    whole = f.series[0]
+    count = whole.points
+    sweep = np.zeros(count, int) if sweep is None else np.asarray(sweep).ravel()
+    direction = np.ones(count, int) if direction is None else np.asarray(direction).ravel()
+    both = np.any(direction < 0)
+    series = []
+    for k in np.unique(sweep):
+        for sign, way in ((1, "up"), (-1, "down")):
+            mask = (sweep == k) & (direction == sign)
+            if np.any(mask):
+                label = f"sweep {int(k) + 1}" + (f" {way}" if both else "")
+                series.append(Series(label, {n: c[mask] for n, c in whole.columns.items()},
+                                     sweep=int(k) + 1, direction=way if both else ""))
+    f.series = series
+    f.pingpong = bool(both)
+    return f
+
+
+def _origin(f: DataFile, program: str) -> str:
+    """The program of a file, or the jjsim function of a result."""
+    return f.text.get("origin", program)
 
 
 def _method_line(f: DataFile) -> str:
@@ -188,6 +234,8 @@ def _near(printed: float, value: float) -> bool:
 
 
 def _plasma_voltage(h: dict) -> float:
+    if "V_plasma" in h:
+        return h["V_plasma"]
     return h.get("omega_p", math.nan) * FLUX_QUANTUM_OVER_2PI
 
 
@@ -350,7 +398,7 @@ def iv_normalized(data: DataFile | None = None, *, I0=None, v=None, **parameters
     f = _source("ivnorm", data, parameters, I0=I0, v=v)
     h = f.header
     fig, ax = _figure()
-    _title(fig, [f"IV characteristic (jj_ivnorm): BetaC = {_n(h.get('BetaC'))}, I1 = {_n(h.get('I1'))}, "
+    _title(fig, [f"IV characteristic ({_origin(f, 'jj_ivnorm')}): BetaC = {_n(h.get('BetaC'))}, I1 = {_n(h.get('I1'))}, "
                  f"Omega1 = {_n(h.get('Omega1'))}",
                  "; ".join(filter(None, [_method_line(f), _sweep_line(f)]))])
     ax.set_xlabel("I0 / Ic")
@@ -378,7 +426,7 @@ def iv_physical(data: DataFile | None = None, *, I=None, V=None, **parameters) -
     v_norm = h.get("V_norm", math.nan)
     beta = h.get("BetaC_normal", math.nan)
     fig, ax = _figure()
-    _title(fig, [f"IV curve (jj_iv): {_junction_line(f)}",
+    _title(fig, [f"IV curve ({_origin(f, 'jj_iv')}): {_junction_line(f)}",
                  "; ".join(filter(None, [_rf_line(f), _method_line(f), _sweep_line(f)]))])
     ax.set_xlabel(_current_label("I", h.get("I_norm", math.nan), h.get("Ic", math.nan)))
     ax.set_ylabel(_voltage_label("mean voltage ⟨V⟩", v_norm, v_plasma, 1.0, 1 / math.sqrt(beta) if beta > 0 else
@@ -427,7 +475,7 @@ def trace(data: DataFile | None = None, *, t=None, i=None, phi_mod=None, v=None,
     if "mean_voltage_mV" in h:
         mean = (f"mean voltage {_n(h['mean_voltage_mV'])} mV (normalized {_n(h['mean_voltage'])}), "
                 f"step number {_n(h['step_number'])}")
-    _title(fig, [f"Time trace (jj_trace): {_junction_line(f)}",
+    _title(fig, [f"Time trace ({_origin(f, 'jj_trace')}): {_junction_line(f)}",
                  f"I0 = {_n(h.get('I0'))} Ic, {_rf_line(f)}; phi(0) = {_n(h.get('phi_start'))} rad, "
                  f"v(0) = {_n(h.get('v_start'))}; {_method_line(f)}", mean])
     series = f.series[0] if f.series else None
@@ -494,7 +542,7 @@ def stroboscopic_section(data: DataFile | None = None, *, phi_mod=None, v=None, 
     f = _source("strobe", data, parameters, phi_mod=phi_mod, v=v)
     h = f.header
     fig, ax = _figure()
-    _title(fig, [f"Poincaré section (jj_strobe): BetaC = {_n(h.get('BetaC'))}, I0 = {_n(h.get('I0'))}, "
+    _title(fig, [f"Poincaré section ({_origin(f, 'jj_strobe')}): BetaC = {_n(h.get('BetaC'))}, I0 = {_n(h.get('I0'))}, "
                  f"I1 = {_n(h.get('I1'))}, Omega1 = {_n(h.get('Omega1'))}",
                  "; ".join(filter(None, [_method_line(f), _spans(f), f"{f.points} points"]))])
     ax.set_xlabel("φ mod 2π (rad)")
@@ -546,7 +594,7 @@ def bifurcation(data: DataFile | None = None, *, I0=None, v=None, **parameters) 
     f = _source("scatter", data, parameters, I0=I0, v=v)
     h = f.header
     fig, ax = _figure()
-    _title(fig, [f"Bifurcation diagram (jj_scatter): BetaC = {_n(h.get('BetaC'))}, I1 = {_n(h.get('I1'))}, "
+    _title(fig, [f"Bifurcation diagram ({_origin(f, 'jj_scatter')}): BetaC = {_n(h.get('BetaC'))}, I1 = {_n(h.get('I1'))}, "
                  f"Omega1 = {_n(h.get('Omega1'))}",
                  "; ".join(filter(None, [_method_line(f), _spans(f), _sweep_line(f)]))])
     ax.set_xlabel("I0 / Ic")
@@ -609,7 +657,7 @@ def lyapunov(data: DataFile | None = None, *, I0=None, lyap_phi=None, lyap_v=Non
     h = f.header
     beta = h.get("BetaC", math.nan)
     fig, ax = _figure()
-    _title(fig, [f"Lyapunov spectrum (jj_lyap): BetaC = {_n(beta)}, I1 = {_n(h.get('I1'))}, "
+    _title(fig, [f"Lyapunov spectrum ({_origin(f, 'jj_lyap')}): BetaC = {_n(beta)}, I1 = {_n(h.get('I1'))}, "
                  f"Omega1 = {_n(h.get('Omega1'))}",
                  "; ".join(filter(None, [_method_line(f), _spans(f), _sweep_line(f)]))])
     ax.set_xlabel("I0 / Ic")
@@ -847,6 +895,43 @@ FIGURES = {
 assert set(FIGURES) == set(COLUMNS) | {"scan"}
 
 
-def draw(data: DataFile) -> Figure:
-    """The picture of a loaded file, by the function of its kind."""
-    return FIGURES[data.kind](data)
+def trace_normalized(result) -> Figure:
+    """Time trace of ``jjsim.trace_normalized``: the voltage v and the phase
+    modulo 2 Pi against tau."""
+    p = result.params
+    fig, (voltage, phase) = _figure(2, sharex=True)
+    _title(fig, [f"Time trace (jjsim.trace_normalized): BetaC = {_n(p.get('beta_c'))}, "
+                 f"I0 = {_n(p.get('i0'))}, I1 = {_n(p.get('i1'))}, Omega1 = {_n(p.get('omega1'))}",
+                 f"phi(0) = {_n(p.get('phi0'))} rad, v(0) = {_n(p.get('v0'))}; {p.get('method')}, "
+                 f"h = {_n(p.get('h'))} rad; {p.get('mode')} mode"])
+    tau = np.asarray(result.tau)
+    voltage.plot(tau, result.v, color="#1f4e9c", lw=1.3)
+    voltage.set_ylabel("v = V / (Ic R)")
+    many = tau.size > 2000
+    phase.plot(tau, np.mod(result.phi, TWO_PI), ls="none", marker="o", ms=1.2 if many else 2.2,
+               color="#b03020")
+    phase.set_ylim(0, TWO_PI)
+    phase.set_yticks(*PHASE_TICKS)
+    phase.set_ylabel("φ mod 2π (rad)")
+    phase.set_xlabel("τ = ω_c t")
+    for ax in (voltage, phase):
+        ax.grid(True, color="#e0e0e0", lw=0.6)
+    voltage.margins(x=0)
+    return fig
+
+
+def draw(data) -> Figure:
+    """The picture of a loaded file or of a ``jjsim.Result``, by the
+    function of its kind (``fig.savefig("x.png")`` writes it)."""
+    if isinstance(data, DataFile):
+        return FIGURES[data.kind](data)
+    kind = getattr(data, "kind", None)
+    if kind == "trace_normalized":
+        return trace_normalized(data)
+    from .result import file_form
+
+    if kind is None or not hasattr(data, "params"):
+        raise TypeError("draw: a DataFile (jjsim.datafile.load) or a jjsim.Result")
+    f = file_form(data).datafile()
+    f.text["origin"] = f"jjsim.{kind}"
+    return FIGURES[f.kind](f)

@@ -127,7 +127,7 @@ def _progress(progress):
         return progress
     if progress is True:
         try:
-            from tqdm import tqdm
+            from tqdm.auto import tqdm
         except ImportError:
             return lambda f: print(f"\r{100 * f:5.1f}% done", end="\n" if f >= 1 else "")
         bar = tqdm(total=1000, unit="‰", leave=False)
@@ -407,7 +407,7 @@ def lyapunov(beta_c, i0, *, omega1, i1, h=0.05, method="rk4", cycles_tr=100, cyc
                   direction=direction, mode=mode, n_rec=d["n_rec"], n_tr=d["n_tr"])
     _stable(h, method, "BetaC", d["lyap_phi"], d["lyap_v"])
     return Result("lyapunov", params, i0=d["i0"], lyap_phi=d["lyap_phi"], lyap_v=d["lyap_v"],
-                  sum=d["lyap_phi"] + d["lyap_v"], sweep=d["sweep"])
+                  lyap_sum=d["lyap_phi"] + d["lyap_v"], sweep=d["sweep"])
 
 
 # ---- Physical model -------------------------------------------------------------------
@@ -556,7 +556,8 @@ def iv_physical(i_c_mA, c_pF, i0_mA, *, law="constant", r_normal, r_subgap=None,
     d = _engine.physical_iv(e, accurate, h, m, _START_DEPTH, t_avg, t_tr, i_min, i_max, di,
                             n_sweeps, listed, s, w, seed, accurate, _threads(threads),
                             _progress(progress))
-    params = dict(i_c_mA=i_c_mA, c_pF=c_pF, law=law, r_normal=r_normal, r_subgap=r_subgap,
+    params = dict(i_c_mA=i_c_mA, c_pF=c_pF, i0_mA=i0_mA, law=law, r_normal=r_normal,
+                  r_subgap=r_subgap,
                   v_gap_mV=v_gap_mV, v_depth_mV=v_depth_mV, f_rf_GHz=f_rf_GHz, i_rf_mA=i_rf_mA,
                   h=h, method=method, t_avg=t_avg, t_tr=t_tr, start=start, sweep=sweep,
                   sweeps=sweeps, seed=seed, voltage_unit=voltage_unit, current_unit=current_unit,
