@@ -65,12 +65,19 @@ double trace(const Model& model, const InstantCurrents& currents, JunctionState 
       return sum / double(run.N_avg);
     }
     const long long steps = run.averaging ? (long long)run.N_tr + run.N_avg : run.N_rec;
+    // The currents of a sample are those of its own state, not of the
+    // stepper's last stage: evaluated again, for samples only.
+    auto sample_at = [&](double tau, const JunctionState& state) {
+      model(tau, state, 1);
+      sink.sample(TraceSample{tau, state, currents});
+    };
+    sample_at(0.0, y);
     double phi_start = y[0];
     for (long long k = 0; k < steps; ++k) {
       if (k == run.N_tr) phi_start = y[0];
       step(double(k) * h, y, h);
       const double tau = double(k + 1) * h;
-      if (k < run.N_rec) record(tau, y);
+      if (k < run.N_rec && ((k + 1) % every == 0 || k + 1 == run.N_rec)) sample_at(tau, y);
       sink.reached(tau);
     }
     return run.averaging ? (y[0] - phi_start) / (double(run.N_avg) * h) : 0.0;
@@ -78,6 +85,22 @@ double trace(const Model& model, const InstantCurrents& currents, JunctionState 
 }
 
 }  // namespace
+
+long long trace_sample_count(const TraceSettings& run) {
+  const long long every = run.every > 0 ? run.every : 1;
+  if (run.bookkeeping == Bookkeeping::accurate) {
+    const long long n = run.N_rec;
+    return 1 + n / every + (n % every != 0 ? 1 : 0);
+  }
+  // The loops of trace() without their steps: tau runs as it does there.
+  long long steps = 0;
+  const double end = run.averaging ? run.T_end : run.T_rec;
+  for (double tau = 0.0; tau <= end; tau = tau + run.h) {
+    if (run.averaging && !(tau < run.T_rec)) break;
+    ++steps;
+  }
+  return (steps + every - 1) / every;
+}
 
 double normalized_trace(const NormalizedParams& junction, JunctionState start,
                         const TraceSettings& run, TrajectorySink<TraceSample>& sink) {

@@ -55,14 +55,22 @@ struct TraceSettings {
   Bookkeeping bookkeeping = Bookkeeping::faithful;
 };
 
-// A trace sample: faithful, the tau the step began at with the state after
-// it; accurate, the tau after the step. The currents are those of the
-// stepper's last voltage evaluation (physical trace only).
+// A trace sample. Faithful: the tau the step began at with the state after
+// it, and the currents of the stepper's last voltage evaluation, as the
+// program writes them. Accurate: the state at its own tau, the first sample
+// the start (tau = 0) and the last the end of the recording whatever
+// `every`, with the currents of that state (physical trace only).
 struct TraceSample {
   double tau = 0;
   JunctionState y{};
   InstantCurrents currents;
 };
+
+// The samples a trace hands on, known before it runs so that they can be
+// written in place. Faithful: one in `every` of the steps the program's loop
+// makes before T_rec (counted with its own additions of h). Accurate: the
+// start, every `every`-th step and the last step.
+long long trace_sample_count(const TraceSettings& run);
 
 // The normalized junction; returns the mean voltage (0 without averaging).
 double normalized_trace(const NormalizedParams& junction, JunctionState start,

@@ -304,8 +304,7 @@ def trace_normalized(beta_c, i0, *, omega1=0.0, i1=0.0, h=0.05, method="rk4", t_
     m = _method(method)
     t_rec = _recording(t_rec, h)
     every = _whole("every", every, 1, _INT_MAX)
-    _within_memory("t_rec", t_rec, math.ceil(_engine.span_to_steps(t_rec, h) / every),
-                   "samples (one in every)")
+    _within_memory("t_rec", t_rec, _trace_samples(t_rec, h, every), "samples (one in every)")
     phi0, v0 = _number("phi0", phi0), _number("v0", v0)
     d = _engine.normalized_trace(beta_c, i0, omega1, i1, h, m, _START_DEPTH, t_rec, False, 0.0,
                                  0.0, phi0, v0, every, _accurate(mode), _progress(progress))
@@ -314,6 +313,13 @@ def trace_normalized(beta_c, i0, *, omega1=0.0, i1=0.0, h=0.05, method="rk4", t_
     _stable(h, method, "BetaC", d["phi"], d["v"])
     return Result("trace_normalized", params, tau=d["tau"], phi=d["phi"], v=d["v"],
                   phi_mod=np.fmod(d["phi"], TWO_PI))
+
+
+def _trace_samples(t_rec, h, every):
+    """The samples of a trace at most: the start, one in every of the
+    recording's steps and its last step."""
+    steps = _engine.span_to_steps(t_rec, h)
+    return (steps + every - 1) // every + 1
 
 
 def _recording(t_rec, h):
@@ -591,8 +597,7 @@ def trace_physical(i_c_mA, c_pF, i0_mA, *, law="constant", r_normal, r_subgap=No
     averaging = t_avg is not None
     t_avg, t_tr = _trace_window(t_rec, t_avg, t_tr, h)
     every = _whole("every", every, 1, _INT_MAX)
-    _within_memory("t_rec", t_rec, math.ceil(_engine.span_to_steps(t_rec, h) / every),
-                   "samples (one in every)")
+    _within_memory("t_rec", t_rec, _trace_samples(t_rec, h, every), "samples (one in every)")
     phi0 = _number("phi0", phi0)
     v0 = _number("v0_mV", v0_mV) / derived["v_plasma"]
     v_scale = _voltage_scale(_choice("voltage_unit", voltage_unit, _VOLTAGE_UNIT), derived, law)
@@ -608,9 +613,15 @@ def trace_physical(i_c_mA, c_pF, i0_mA, *, law="constant", r_normal, r_subgap=No
                   else None, t_tr=t_tr, phi0=phi0, v0_mV=v0_mV, every=every, time_unit=time_unit,
                   voltage_unit=voltage_unit, current_unit=current_unit, mode=mode,
                   n_rec=d["n_rec"], n_avg=d["n_avg"], n_tr=d["n_tr"], **derived)
-    i, i_s, i_r = d["i"], d["i_s"], d["i_r"]
     _stable(h, method, "sqrt(BetaC)", d["phi"], d["v"], d["mean_v"])
-    return Result("trace_physical", params, t=d["tau"] * t_scale, i=i * i_scale, phi=d["phi"],
-                  phi_mod=np.fmod(d["phi"], TWO_PI), v=d["v"] * v_scale, i_s=i_s * i_scale,
-                  i_r=i_r * i_scale, i_c=((i - i_r) - i_s) * i_scale,
+    # The arrays are the engine's, scaled in place: a long trace is held once.
+    t, i, i_s, i_r, v = d.pop("tau"), d.pop("i"), d.pop("i_s"), d.pop("i_r"), d.pop("v")
+    i_c = np.subtract(i, i_r)
+    i_c -= i_s
+    for array, scale in ((t, t_scale), (v, v_scale), (i, i_scale), (i_s, i_scale),
+                         (i_r, i_scale), (i_c, i_scale)):
+        if scale != 1.0:
+            array *= scale
+    return Result("trace_physical", params, t=t, i=i, phi=d["phi"],
+                  phi_mod=np.fmod(d["phi"], TWO_PI), v=v, i_s=i_s, i_r=i_r, i_c=i_c,
                   mean_v=d["mean_v"] * v_scale if averaging else None)

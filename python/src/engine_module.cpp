@@ -16,6 +16,7 @@
 #include <pybind11/stl.h>
 
 #include <chrono>
+#include <stdexcept>
 #include <vector>
 
 namespace py = pybind11;
@@ -204,17 +205,39 @@ py::dict physical_iv_run(const py::dict& entries, bool codata, double h, int met
 
 // ---- Trajectories -----------------------------------------------------------------
 
+// Writes a trace's samples straight into numpy arrays of the length the
+// engine announces: a trace at the size cap is held once, not grown in
+// vectors and copied. The currents only for the physical model.
 struct TraceCollector final : TrajectorySink<TraceSample> {
-  std::vector<double> tau, phi, v, i, is, ir;
+  py::ssize_t size, written = 0;
+  py::array_t<double> tau, phi, v, i, is, ir;
+  double *tau_, *phi_, *v_, *i_ = nullptr, *is_ = nullptr, *ir_ = nullptr;
   Heartbeat& heartbeat;
-  explicit TraceCollector(Heartbeat& h) : heartbeat(h) {}
+  TraceCollector(Heartbeat& h, long long samples, bool currents)
+      : size(py::ssize_t(samples)), tau(size), phi(size), v(size), heartbeat(h) {
+    tau_ = tau.mutable_data();
+    phi_ = phi.mutable_data();
+    v_ = v.mutable_data();
+    if (currents) {
+      i = py::array_t<double>(size);
+      is = py::array_t<double>(size);
+      ir = py::array_t<double>(size);
+      i_ = i.mutable_data();
+      is_ = is.mutable_data();
+      ir_ = ir.mutable_data();
+    }
+  }
   void sample(const TraceSample& s) override {
-    tau.push_back(s.tau);
-    phi.push_back(s.y[0]);
-    v.push_back(s.y[1]);
-    i.push_back(s.currents.i);
-    is.push_back(s.currents.is);
-    ir.push_back(s.currents.ir);
+    const py::ssize_t k = written++;
+    if (k >= size) return;  // refused after the run
+    tau_[k] = s.tau;
+    phi_[k] = s.y[0];
+    v_[k] = s.y[1];
+    if (i_ != nullptr) {
+      i_[k] = s.currents.i;
+      is_[k] = s.currents.is;
+      ir_[k] = s.currents.ir;
+    }
   }
   void reached(double t) override { heartbeat.advance(t); }
 };
@@ -243,22 +266,25 @@ TraceSettings trace_settings(double h, int method, int start_depth, double t_rec
 
 template <class Params, class Run>
 py::dict trace_run(const Params& junction, JunctionState start, const TraceSettings& run,
-                   py::object progress, Run&& engine_run) {
+                   bool currents, py::object progress, Run&& engine_run) {
   Heartbeat heartbeat(std::move(progress), run.averaging ? run.T_end : run.T_rec);
-  TraceCollector samples(heartbeat);
+  TraceCollector samples(heartbeat, trace_sample_count(run), currents);
   double mean = 0;
   {
     py::gil_scoped_release release;
     mean = engine_run(junction, start, run, samples);
   }
+  if (samples.written != samples.size) throw std::logic_error("trace_sample_count");
   heartbeat.finish();
   py::dict d;
-  d["tau"] = to_array(samples.tau);
-  d["phi"] = to_array(samples.phi);
-  d["v"] = to_array(samples.v);
-  d["i"] = to_array(samples.i);
-  d["i_s"] = to_array(samples.is);
-  d["i_r"] = to_array(samples.ir);
+  d["tau"] = samples.tau;
+  d["phi"] = samples.phi;
+  d["v"] = samples.v;
+  if (currents) {
+    d["i"] = samples.i;
+    d["i_s"] = samples.is;
+    d["i_r"] = samples.ir;
+  }
   d["mean_v"] = mean;
   d["n_rec"] = run.N_rec;
   d["n_avg"] = run.N_avg;
@@ -274,7 +300,7 @@ py::dict normalized_trace_run(double beta_c, double i0, double omega1, double i1
   return trace_run(junction, JunctionState{phi0, v0},
                    trace_settings(h, method, start_depth, t_rec, averaging, t_avg, t_tr, every,
                                   accurate),
-                   std::move(progress), normalized_trace);
+                   false, std::move(progress), normalized_trace);
 }
 
 py::dict physical_trace_run(const py::dict& entries, bool codata, double h, int method,
@@ -285,7 +311,7 @@ py::dict physical_trace_run(const py::dict& entries, bool codata, double h, int 
   return trace_run(junction, JunctionState{phi0, v0},
                    trace_settings(h, method, start_depth, t_rec, averaging, t_avg, t_tr, every,
                                   accurate),
-                   std::move(progress), physical_trace);
+                   true, std::move(progress), physical_trace);
 }
 
 struct StrobeCollector final : TrajectorySink<StrobeSample> {

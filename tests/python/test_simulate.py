@@ -106,27 +106,58 @@ def test_points_from_rest_do_not_depend_on_the_direction(jjsim):
 
 # ---- Sampling of traces -------------------------------------------------------------
 
+def _thinned(full, every, mode):
+    """full[::every], and in the accurate mode the last sample too."""
+    kept = full[::every]
+    if mode == "accurate" and (len(full) - 1) % every != 0:
+        kept = np.append(kept, full[-1])
+    return kept
+
+
 @pytest.mark.parametrize("mode", ["accurate", "faithful"])
-@pytest.mark.parametrize("every", [2, 7])
+@pytest.mark.parametrize("every", [2, 7, 200, 201])
 def test_every_keeps_one_sample_in_every(jjsim, mode, every):
+    """Accurate traces hold the start and the end of the recording whatever
+    ``every``; faithful ones the program's rows, one in every."""
     normalized = dict(omega1=0.7, i1=0.9, h=0.05, t_rec=10, mode=mode)
     full = jjsim.trace_normalized(2, 0.5, **normalized)
     thin = jjsim.trace_normalized(2, 0.5, every=every, **normalized)
     for name in ("tau", "phi", "v", "phi_mod"):
-        np.testing.assert_array_equal(getattr(thin, name), getattr(full, name)[::every])
+        np.testing.assert_array_equal(getattr(thin, name), _thinned(getattr(full, name), every,
+                                                                    mode))
     physical = dict(law="piecewise", r_subgap=200, r_normal=20, v_gap_mV=2.8, f_rf_GHz=60,
                     i_rf_mA=0.05, h=0.05, t_rec=10, t_avg=20, t_tr=5, mode=mode)
     full = jjsim.trace_physical(0.1, 1, 0.12, **physical)
     thin = jjsim.trace_physical(0.1, 1, 0.12, every=every, **physical)
     for name in ("t", "i", "phi", "v", "i_s", "i_r", "i_c"):
-        np.testing.assert_array_equal(getattr(thin, name), getattr(full, name)[::every])
+        np.testing.assert_array_equal(getattr(thin, name), _thinned(getattr(full, name), every,
+                                                                    mode))
     assert thin.mean_v == full.mean_v
+
+
+@pytest.mark.parametrize("method", ["rk4", "am6"])
+def test_an_accurate_trace_runs_from_its_start_to_its_end(jjsim, method):
+    """The first sample is the start, the last the end of the recording, and
+    every sample's currents are those of its own state: i_s = sin(phi) and
+    i_c = (i - i_r) - i_s is the capacitive current dv/dtau."""
+    r = jjsim.trace_normalized(2, 0.5, h=0.05, t_rec=10, phi0=0.3, v0=0.1, method=method)
+    assert (r.tau[0], r.phi[0], r.v[0]) == (0.0, 0.3, 0.1)
+    assert len(r.tau) == 201 and r.tau[-1] == 200 * 0.05
+    p = jjsim.trace_physical(0.1, 1, 0.12, r_normal=20, h=0.01, t_rec=10, phi0=0.3, v0_mV=0.01,
+                             method=method, time_unit="plasma", voltage_unit="plasma",
+                             current_unit="Ic")
+    assert (p.t[0], p.phi[0]) == (0.0, 0.3)
+    assert p.v[0] == 0.01 / p.params["v_plasma"] and p.t[-1] == 1000 * 0.01
+    np.testing.assert_allclose(p.i_s, np.sin(p.phi), rtol=0, atol=1e-15)  # within a rounding
+    np.testing.assert_array_equal(p.i, p.params["i0"])
+    # dv/dtau by fourth-order central differences of the samples
+    dv = (p.v[:-4] - 8 * p.v[1:-3] + 8 * p.v[3:-1] - p.v[4:]) / (12 * 0.01)
+    np.testing.assert_allclose(p.i_c[2:-2], dv, rtol=0, atol=1e-6)
 
 
 def test_stroboscopic_samples_lie_on_the_trace(jjsim):
     """On a mesh dividing the rf period the section is the trace's state
-    after every M-th step, M the steps of a period; its first sample is the
-    start."""
+    every M steps, M the steps of a period, from the start on."""
     omega1, steps = 0.7, 40
     h = TWO_PI / omega1 / steps
     strobe = jjsim.stroboscopic(2, 0.5, omega1=omega1, i1=0.9, h=h, cycles_tr=0, cycles_rec=5,
@@ -135,9 +166,9 @@ def test_stroboscopic_samples_lie_on_the_trace(jjsim):
                                    phi0=0.3, v0=0.1)
     assert strobe.params["m"] == steps
     assert (strobe.phi[0], strobe.v[0]) == (0.3, 0.1)
-    np.testing.assert_array_equal(strobe.phi[1:], trace.phi[steps - 1::steps])
-    np.testing.assert_array_equal(strobe.v[1:], trace.v[steps - 1::steps])
-    np.testing.assert_allclose(strobe.tau[1:], trace.tau[steps - 1::steps], rtol=1e-15)
+    np.testing.assert_array_equal(strobe.phi, trace.phi[::steps])
+    np.testing.assert_array_equal(strobe.v, trace.v[::steps])
+    np.testing.assert_allclose(strobe.tau, trace.tau[::steps], rtol=1e-15)
 
 
 # ---- Threads ------------------------------------------------------------------------
