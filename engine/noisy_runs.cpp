@@ -1,0 +1,200 @@
+#include "noisy_runs.hpp"
+
+#include "point_runs.hpp"
+#include "random_start.hpp"
+
+#include <cmath>
+#include <limits>
+#include <optional>
+
+namespace jj {
+namespace {
+
+std::uint64_t point_number(int sweep, std::uint64_t j) {
+  return (std::uint64_t(std::uint32_t(sweep)) << 32) | j;
+}
+
+// N_tr steps, then N_avg: (phi after - phi before the window) / T_avg of every lane.
+void window_means(LangevinEnsemble& lanes, const AveragingSpans& a, double h,
+                  std::vector<double>& mean) {
+  lanes.prime(0);
+  std::uint64_t n = 0;
+  for (int k = 0; k < a.N_tr; ++k) lanes.step(n++);
+  const std::vector<double> phi_start = lanes.phi;
+  for (int k = 0; k < a.N_avg; ++k) lanes.step(n++);
+  mean.resize(lanes.size());
+  for (std::size_t l = 0; l < lanes.size(); ++l)
+    mean[l] = (lanes.phi[l] - phi_start[l]) / (double(a.N_avg) * h);
+}
+
+struct NoisyPoint {
+  int sweep = 0;
+  std::uint64_t number = 0;
+  double I0 = 0;
+  RandomStart start{0.0, 0.0};
+};
+
+// Independent points a block at a time: the block only groups the work.
+constexpr std::size_t points_per_job = 16;
+
+}  // namespace
+
+void noisy_normalized_iv(const NormalizedParams& junction, double gamma, std::uint32_t seed,
+                         const IvRunSettings& run, SweepSink<IvPoint>& sink) {
+  const LangevinSettings noise{gamma, run.h, NoiseKey{seed, NoiseStream::iv_points}};
+  const int sweeps = sweep_count(run.plan);
+  SweepSequence<IvPoint> sequence(sink, sweeps);
+  auto deliver = [&](const IvPoint& point) { sequence.point(point); };
+  if (run.start == IvStart::continuous) {
+    run_sweep_jobs<IvPoint>(sweeps, run.threads, [&](int k, Emitter<IvPoint>& emit) {
+      LangevinEnsemble lane(junction, noise);
+      lane.add(0, 0.0, 0.0, 0.0);
+      std::vector<double> mean;
+      std::uint64_t j = 0;
+      auto pass = [&](SweepDirection direction) {
+        CurrentWalk walk(sweep_span(run.plan, k), direction, Bookkeeping::accurate);
+        double I0 = 0;
+        while (!emit.stopped() && walk.next(I0)) {
+          lane.trajectory[0] = point_number(k, j++);
+          lane.I0[0] = I0;
+          window_means(lane, run.spans, run.h, mean);
+          emit(IvPoint{k, direction, I0, mean[0], 0.0, 0.0});
+        }
+      };
+      pass(SweepDirection::up);
+      if (run.sweep_mode == IvSweepMode::up_and_down) pass(SweepDirection::down);
+    }, deliver);
+  } else {
+    PlanWalk walk(run.plan, Bookkeeping::accurate);
+    StartDraws draws(run.seed);
+    std::vector<std::uint64_t> next_number(std::size_t(sweeps), 0);
+    run_in_order<std::vector<NoisyPoint>, IvPoint>(
+        run.threads, std::size_t(4 * run.threads),
+        [&]() -> std::optional<std::vector<NoisyPoint>> {
+          std::vector<NoisyPoint> job;
+          NoisyPoint p;
+          while (job.size() < points_per_job && walk.next(p.sweep, p.I0)) {
+            p.number = point_number(p.sweep, next_number[std::size_t(p.sweep)]++);
+            if (run.start == IvStart::random) p.start = draws.start();
+            job.push_back(p);
+          }
+          if (job.empty()) return std::nullopt;
+          return job;
+        },
+        [&](const std::vector<NoisyPoint>& job, Emitter<IvPoint>& emit) {
+          LangevinEnsemble lanes(junction, noise);
+          for (const NoisyPoint& p : job) lanes.add(p.number, p.I0, p.start.phase, p.start.value);
+          std::vector<double> mean;
+          window_means(lanes, run.spans, run.h, mean);
+          for (std::size_t l = 0; l < job.size(); ++l) {
+            const NoisyPoint& p = job[l];
+            emit(IvPoint{p.sweep, SweepDirection::up, p.I0, mean[l], p.start.phase,
+                         p.start.value});
+          }
+        },
+        deliver);
+  }
+  sequence.finish();
+}
+
+double noisy_normalized_trace(const NormalizedParams& junction, double gamma, std::uint32_t seed,
+                              JunctionState start, const TraceSettings& run,
+                              TrajectorySink<TraceSample>& sink) {
+  LangevinEnsemble lane(junction, LangevinSettings{gamma, run.h, NoiseKey{seed, NoiseStream::traces}},
+                        0.0);
+  lane.add(0, junction.I0, start[0], start[1]);
+  const std::uint64_t steps =
+      run.averaging ? std::uint64_t(run.N_tr) + std::uint64_t(run.N_avg) : std::uint64_t(run.N_rec);
+  lane.prime(0);
+  double phi_window = lane.phi[0];
+  for (std::uint64_t n = 0; n < steps; ++n) {
+    if (run.averaging && n == std::uint64_t(run.N_tr)) phi_window = lane.phi[0];
+    lane.step(n);
+    const double tau = double(n + 1) * run.h;
+    if (n < std::uint64_t(run.N_rec) && (n + 1) % std::uint64_t(run.every) == 0) {
+      TraceSample s;
+      s.tau = tau;
+      s.y = {lane.phi[0], lane.v[0]};
+      sink.sample(s);
+    }
+    sink.reached(tau);
+  }
+  if (!run.averaging) return 0.0;
+  return (lane.phi[0] - phi_window) / (double(run.N_avg) * run.h);
+}
+
+namespace {
+
+// A block of ramps, lanes leaving as they switch.
+struct RampBlock {
+  std::uint64_t first = 0, count = 0;
+};
+
+constexpr std::uint64_t ramps_per_job = 32;
+
+void ramp_block(const NormalizedParams& junction, const SwitchingSettings& run, RampBlock block,
+                Emitter<SwitchingEvent>& emit) {
+  LangevinEnsemble lanes(junction,
+                         LangevinSettings{run.gamma, run.h, NoiseKey{run.seed, NoiseStream::switching_ramps}},
+                         run.ramp);
+  const double phi0 = std::asin(run.i_start);
+  for (std::uint64_t k = block.first; k < block.first + block.count; ++k)
+    lanes.add(k, run.i_start, phi0, 0.0);
+  // Per lane, moved with the lanes: the meter, the last escape, the force before the step.
+  const std::size_t n_lanes = lanes.size();
+  std::vector<double> meter(n_lanes, 0.0), escape(n_lanes, run.i_start), before(n_lanes);
+  std::vector<SwitchingEvent> done;
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double meter_rate = run.h / run.t_meter;
+  lanes.prime(0);
+  for (std::uint64_t n = 0; lanes.size() > 0; ++n) {
+    if (n % 4096 == 0 && emit.stopped()) return;
+    before = lanes.force;
+    lanes.step(n);
+    const double bias = run.i_start + run.ramp * (double(n + 1) * run.h);
+    const bool above_ic = run.i_start + run.ramp * (double(n) * run.h) >= 1.0;
+    for (std::size_t l = lanes.size(); l-- > 0;) {
+      meter[l] = meter[l] + meter_rate * (lanes.v[l] - meter[l]);
+      // Above Ic the well is gone: a junction still trapped escapes there.
+      const bool top_crossed = before[l] < 0.0 && lanes.force[l] > 0.0 && lanes.v[l] > 0.0;
+      if ((top_crossed || (bias >= 1.0 && !above_ic)) && meter[l] < 0.5 * run.v_switch)
+        escape[l] = bias;
+      const bool switched = meter[l] > run.v_switch;
+      if (!switched && bias < run.i_stop) continue;
+      done.push_back({lanes.trajectory[l], switched ? escape[l] : nan});
+      const std::size_t last = lanes.size() - 1;
+      meter[l] = meter[last];
+      escape[l] = escape[last];
+      before[l] = before[last];
+      meter.pop_back();
+      escape.pop_back();
+      before.pop_back();
+      lanes.remove(l);
+    }
+  }
+  // In the order of the ramps.
+  std::vector<double> by_ramp(block.count);
+  for (const SwitchingEvent& e : done) by_ramp[e.ramp - block.first] = e.i_sw;
+  for (std::uint64_t j = 0; j < block.count; ++j) emit({block.first + j, by_ramp[j]});
+}
+
+}  // namespace
+
+void switching_ramps(const NormalizedParams& junction, const SwitchingSettings& run,
+                     SwitchingSink& sink) {
+  std::uint64_t next = 0;
+  run_in_order<RampBlock, SwitchingEvent>(
+      run.threads, std::size_t(4 * run.threads),
+      [&]() -> std::optional<RampBlock> {
+        if (next >= run.count) return std::nullopt;
+        RampBlock block{next, std::min(ramps_per_job, run.count - next)};
+        next += block.count;
+        return block;
+      },
+      [&](const RampBlock& block, Emitter<SwitchingEvent>& emit) {
+        ramp_block(junction, run, block, emit);
+      },
+      [&](const SwitchingEvent& e) { sink.event(e); });
+}
+
+}  // namespace jj
