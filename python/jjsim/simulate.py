@@ -322,6 +322,22 @@ def _trace_samples(t_rec, h, every):
     return (steps + every - 1) // every + 1
 
 
+def _trajectory_start(start, phi0, v0, seed, v0_name="v0"):
+    """(phi0, v0, seed) of one trajectory: the given start, or with
+    start='random' the programs' random phase and voltage value drawn from
+    ``seed`` (the value is v0 in the unit of v0_name); seed None if given."""
+    if _choice("start", start, {"given": False, "random": True}):
+        if (phi0, v0) != (0.0, 0.0):
+            _refuse("phi0" if phi0 != 0.0 else v0_name, "0 (left out) with a random start", (
+                phi0 if phi0 != 0.0 else v0))
+        seed = _seed(seed)
+        phi0, v0 = _engine.random_start(seed)
+        return phi0, v0, seed
+    if seed is not None:
+        _refuse("seed", "None with a given start (only a random start draws)", seed)
+    return _number("phi0", phi0), _number(v0_name, v0), None
+
+
 def _recording(t_rec, h):
     t_rec = _number("t_rec", t_rec)
     steps = _engine.span_to_steps(t_rec, h) if _engine.span_fits_int(t_rec, h) else None
@@ -332,7 +348,8 @@ def _recording(t_rec, h):
 
 
 def stroboscopic(beta_c, i0, *, omega1, i1, h=0.05, method="rk4", cycles_tr=100,
-                 cycles_rec=1000, phi0=0.0, v0=0.0, mode="accurate", progress=None):
+                 cycles_rec=1000, start="given", phi0=0.0, v0=0.0, seed=None, mode="accurate",
+                 progress=None):
     """Stroboscopic (Poincare) samples of one trajectory from (phi0, v0): after
     cycles_tr rf cycles, tau, phi, v and phi mod 2 pi once every M mesh steps,
     M the whole number of steps nearest to the rf period 2 pi / omega1 (choose
@@ -344,12 +361,12 @@ def stroboscopic(beta_c, i0, *, omega1, i1, h=0.05, method="rk4", cycles_tr=100,
     m = _method(method)
     cycles_tr, cycles_rec = _rf_cycles(omega1, h, cycles_tr, cycles_rec)
     _within_memory("cycles_rec", cycles_rec, cycles_rec + 1.0, "samples")
-    phi0, v0 = _number("phi0", phi0), _number("v0", v0)
+    phi0, v0, seed = _trajectory_start(start, phi0, v0, seed)
     d = _engine.stroboscopic(beta_c, i0, omega1, i1, h, m, _START_DEPTH, cycles_tr, cycles_rec,
                              phi0, v0, _accurate(mode), _progress(progress))
     params = dict(beta_c=beta_c, i0=i0, omega1=omega1, i1=i1, h=h, method=method,
-                  cycles_tr=cycles_tr, cycles_rec=cycles_rec, phi0=phi0, v0=v0, mode=mode,
-                  m=d["m"], n_rec=d["n_rec"], n_tr=d["n_tr"])
+                  cycles_tr=cycles_tr, cycles_rec=cycles_rec, start=start, phi0=phi0, v0=v0,
+                  seed=seed, mode=mode, m=d["m"], n_rec=d["n_rec"], n_tr=d["n_tr"])
     _stable(h, method, "BetaC", d["phi"], d["v"])
     return Result("stroboscopic", params, tau=d["tau"], phi=d["phi"], v=d["v"],
                   phi_mod=np.fmod(d["phi"], TWO_PI))
@@ -575,9 +592,9 @@ def iv_physical(i_c_mA, c_pF, i0_mA, *, law="constant", r_normal, r_subgap=None,
 
 def trace_physical(i_c_mA, c_pF, i0_mA, *, law="constant", r_normal, r_subgap=None,
                    v_gap_mV=None, v_depth_mV=None, f_rf_GHz=None, i_rf_mA=0.0, h=0.05,
-                   method="rk4", t_rec=100.0, t_avg=None, t_tr=0.0, phi0=0.0, v0_mV=0.0,
-                   every=1, time_unit="s", voltage_unit="mV", current_unit="mA",
-                   mode="accurate", progress=None):
+                   method="rk4", t_rec=100.0, t_avg=None, t_tr=0.0, start="given", phi0=0.0,
+                   v0_mV=0.0, seed=None, every=1, time_unit="s", voltage_unit="mV",
+                   current_unit="mA", mode="accurate", progress=None):
     """Time trace of a junction in physical units (arguments as iv_physical;
     i0_mA one dc current in mA): after every mesh step of the recording
     t_rec (units of 1/omega_p) the time, the bias, phi, phi mod 2 pi, the
@@ -598,8 +615,8 @@ def trace_physical(i_c_mA, c_pF, i0_mA, *, law="constant", r_normal, r_subgap=No
     t_avg, t_tr = _trace_window(t_rec, t_avg, t_tr, h)
     every = _whole("every", every, 1, _INT_MAX)
     _within_memory("t_rec", t_rec, _trace_samples(t_rec, h, every), "samples (one in every)")
-    phi0 = _number("phi0", phi0)
-    v0 = _number("v0_mV", v0_mV) / derived["v_plasma"]
+    phi0, v0_mV, seed = _trajectory_start(start, phi0, v0_mV, seed, "v0_mV")
+    v0 = v0_mV / derived["v_plasma"]
     v_scale = _voltage_scale(_choice("voltage_unit", voltage_unit, _VOLTAGE_UNIT), derived, law)
     i_scale = e["i_c"] if _choice("current_unit", current_unit, _CURRENT_UNIT) == "mA" else 1.0
     unit = _choice("time_unit", time_unit, _TIME_UNIT)
@@ -610,7 +627,8 @@ def trace_physical(i_c_mA, c_pF, i0_mA, *, law="constant", r_normal, r_subgap=No
     params = dict(i_c_mA=i_c_mA, c_pF=c_pF, i0_mA=i0_mA, law=law, r_normal=r_normal,
                   r_subgap=r_subgap, v_gap_mV=v_gap_mV, v_depth_mV=v_depth_mV, f_rf_GHz=f_rf_GHz,
                   i_rf_mA=i_rf_mA, h=h, method=method, t_rec=t_rec, t_avg=t_avg if averaging
-                  else None, t_tr=t_tr, phi0=phi0, v0_mV=v0_mV, every=every, time_unit=time_unit,
+                  else None, t_tr=t_tr, start=start, phi0=phi0, v0_mV=v0_mV, seed=seed,
+                  every=every, time_unit=time_unit,
                   voltage_unit=voltage_unit, current_unit=current_unit, mode=mode,
                   n_rec=d["n_rec"], n_avg=d["n_avg"], n_tr=d["n_tr"], **derived)
     _stable(h, method, "sqrt(BetaC)", d["phi"], d["v"], d["mean_v"])

@@ -5,6 +5,7 @@
 #include "iv_sweeps.hpp"
 #include "parallel.hpp"
 #include "physical_model.hpp"
+#include "random_start.hpp"
 #include "rf_sweeps.hpp"
 #include "sweeps.hpp"
 #include "time_loop.hpp"
@@ -481,4 +482,9 @@ PYBIND11_MODULE(_engine, m) {
   m.def("span_to_steps", &span_to_steps);
   m.def("addition_advances", &addition_advances);
   m.def("rf_period", &rf_period);
+  // The programs' random start drawn from a seed: (phase, value).
+  m.def("random_start", [](unsigned seed) {
+    const RandomStart s = StartDraws(seed).start();
+    return py::make_tuple(s.phase, s.value);
+  });
 }

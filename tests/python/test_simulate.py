@@ -155,6 +155,24 @@ def test_an_accurate_trace_runs_from_its_start_to_its_end(jjsim, method):
     np.testing.assert_allclose(p.i_c[2:-2], dv, rtol=0, atol=1e-6)
 
 
+def test_a_random_start_is_the_first_drawn_by_the_seed(jjsim):
+    """A seeded random start is reproduced, recorded in params, and is the
+    first start the same seed gives an IV sweep."""
+    iv = jjsim.iv_normalized(2, [0.5, 0.6], t_avg=1, t_tr=0, start="random", seed=11)
+    rf = dict(omega1=0.7, i1=0.9, cycles_tr=0, cycles_rec=3, start="random", seed=11)
+    strobe, again = (jjsim.stroboscopic(2, 0.5, **rf) for _ in range(2))
+    assert (strobe.phi[0], strobe.v[0]) == (iv.phi0[0], iv.v0[0])
+    assert strobe.phi.tobytes() == again.phi.tobytes()
+    assert (strobe.params["phi0"], strobe.params["v0"], strobe.params["seed"]) == (
+        iv.phi0[0], iv.v0[0], 11)
+    trace = jjsim.trace_physical(0.1, 1, 0.12, r_normal=20, t_rec=1, start="random", seed=11,
+                                 voltage_unit="mV")
+    # the programs read the drawn value as millivolts
+    assert (trace.phi[0], trace.v[0], trace.params["v0_mV"]) == (iv.phi0[0], iv.v0[0], iv.v0[0])
+    unseeded = jjsim.stroboscopic(2, 0.5, **{**rf, "seed": None})
+    assert 0 <= unseeded.params["seed"] < 2**32
+
+
 def test_stroboscopic_samples_lie_on_the_trace(jjsim):
     """On a mesh dividing the rf period the section is the trace's state
     every M steps, M the steps of a period, from the start on."""

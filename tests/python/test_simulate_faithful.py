@@ -155,6 +155,13 @@ TRACE = [
                  dict(i_c_mA=1, c_pF=1, i0_mA=1.2, r_normal=1.147356, h=0.03, method="adams4",
                       t_rec=10, t_avg=40, t_tr=20),
                  id="law0-dc-adams4-mean-after-transient-seconds"),
+    pytest.param(["1", "1", "0", "1.147356", "0", "1", "184.95", "1.5", "0.05", "0", "2", "1", "300",
+                  "0", "0", "1", "1", "1"],
+                 dict(i_c_mA=1, c_pF=1, i0_mA=0, r_normal=1.147356, f_rf_GHz=184.95, i_rf_mA=1.5,
+                      h=0.05, method="rk4", t_rec=2, t_avg=300, t_tr=0, start="random",
+                      seed=FIXED_CLOCK, time_unit="plasma", voltage_unit="plasma",
+                      current_unit="Ic"),
+                 id="law0-rf-rk4-random-start"),
 ]
 
 
@@ -186,6 +193,10 @@ STROBE = [
                  dict(beta_c=2, omega1=0.7, i1=0.9, i0=0.3, h=0.03, method="adams3", cycles_tr=20,
                       cycles_rec=60),
                  id="adams3-rest-transient"),
+    pytest.param(["4", "0.314159265359", "1.4", "0.07", "0.05", "0", "2", "20", "0"],
+                 dict(beta_c=4, omega1=0.314159265359, i1=1.4, i0=0.07, h=0.05, method="rk4",
+                      cycles_tr=2, cycles_rec=20, start="random", seed=FIXED_CLOCK),
+                 id="rk4-random-start"),
 ]
 
 
