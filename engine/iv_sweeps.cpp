@@ -1,7 +1,11 @@
 #include "iv_sweeps.hpp"
 
+#include "accurate_lanes.hpp"
 #include "integrators/lanes.hpp"
 #include "point_runs.hpp"
+
+#include <functional>
+#include <type_traits>
 
 namespace jj {
 namespace {
@@ -128,6 +132,49 @@ struct IndependentPoints {
   }
 };
 
+// Independent normalized points of the accurate mode, up to eight at a time
+// on the vector lanes of accurate_lanes.hpp.
+struct VectorLanePoints {
+  const NormalizedParams& junction;
+  const IvRunSettings& run;
+
+  void operator()(const PointBatch& batch, Emitter<IvPoint>& emit) const {
+    AccurateLaneBatch lanes;
+    lanes.count = batch.count;
+    for (std::size_t l = 0; l < batch.count; ++l) {
+      lanes.I0[l] = batch.points[l].I0;
+      lanes.phi0[l] = batch.points[l].start.phase;
+      lanes.v0[l] = batch.points[l].start.value;
+    }
+    const AccurateLanes mean =
+        accurate_lane_means(junction, run.h, run.method, run.start_depth, run.spans, lanes);
+    for (std::size_t l = 0; l < batch.count; ++l) {
+      const PointSpec& point = batch.points[l];
+      emit(IvPoint{point.sweep, SweepDirection::up, point.I0, mean[l], point.start.phase,
+                   point.start.value});
+    }
+  }
+};
+
+// Independent points: four at a time on scalar lanes; the normalized
+// junction's accurate mode eight at a time on vector lanes.
+template <class Kind>
+void independent_points(const typename Kind::Params& junction, const IvRunSettings& run,
+                        StartDraws* draws, const std::function<void(const IvPoint&)>& deliver) {
+  if constexpr (std::is_same_v<Kind, NormalizedIv>) {
+    if (run.bookkeeping == Bookkeeping::accurate) {
+      BatchMaker batches(PlanWalk(run.plan, run.bookkeeping), accurate_lane_count, draws,
+                         BatchTail::whole);
+      run_in_order<PointBatch, IvPoint>(
+          run.threads, std::size_t(4 * run.threads), [&] { return batches.next(); },
+          VectorLanePoints{junction, run}, deliver);
+      return;
+    }
+  }
+  run_point_batches<IvPoint>(PlanWalk(run.plan, run.bookkeeping), max_lanes, draws, run.threads,
+                             IndependentPoints<Kind>{junction, run}, deliver);
+}
+
 template <class Kind>
 void iv_sweeps(const typename Kind::Params& junction, const IvRunSettings& run,
                SweepSink<IvPoint>& sink) {
@@ -141,9 +188,8 @@ void iv_sweeps(const typename Kind::Params& junction, const IvRunSettings& run,
         deliver);
   } else {
     StartDraws draws(run.seed);
-    run_point_batches<IvPoint>(PlanWalk(run.plan, run.bookkeeping), max_lanes,
-                               run.start == IvStart::random ? &draws : nullptr, run.threads,
-                               IndependentPoints<Kind>{junction, run}, deliver);
+    independent_points<Kind>(junction, run, run.start == IvStart::random ? &draws : nullptr,
+                             deliver);
   }
   sequence.finish();
 }

@@ -1,5 +1,7 @@
 #include "point_runs.hpp"
 
+#include <algorithm>
+
 namespace jj {
 
 bool PlanWalk::next(int& sweep, double& I0) {
@@ -26,7 +28,10 @@ std::optional<PointBatch> BatchMaker::next() {
   }
   if (pending_.empty()) return std::nullopt;
   PointBatch batch;
-  batch.count = pending_.size() >= width_ ? width_ : pending_.size() >= 2 ? 2 : 1;
+  if (pending_.size() >= width_ || tail_ == BatchTail::whole)
+    batch.count = std::min(pending_.size(), width_);
+  else
+    batch.count = pending_.size() >= 2 ? 2 : 1;
   for (std::size_t l = 0; l < batch.count; ++l) {
     batch.points[l] = pending_.front();
     pending_.pop_front();

@@ -18,6 +18,8 @@
 namespace jj {
 
 inline constexpr std::size_t max_lanes = 4;
+// The batches of the vector lanes (accurate_lanes.hpp) are wider.
+inline constexpr std::size_t max_batch = 8;
 
 struct PointSpec {
   int sweep = 0;
@@ -26,8 +28,8 @@ struct PointSpec {
 };
 
 struct PointBatch {
-  std::array<PointSpec, max_lanes> points{};
-  std::size_t count = 0;  // 4, 2 or 1
+  std::array<PointSpec, max_batch> points{};
+  std::size_t count = 0;  // 4, 2 or 1; on vector lanes up to 8
 };
 
 // The currents of every sweep of a plan, one pass each, sweep after sweep.
@@ -47,20 +49,27 @@ class PlanWalk {
   std::optional<CurrentWalk> walk_;
 };
 
-// Batches of `width` consecutive points (4, 2 or 1); the last points of the
-// run are split into batches of 2 and 1, so that no lane computes a point
-// nobody asked for. With `draws`, every point takes a random start, drawn in
+// How the last points of a run are batched: `halves` splits them into
+// batches of 2 and 1, so that no scalar lane computes a point nobody asked
+// for; `whole` keeps them in one batch, since a vector lane left idle costs
+// nothing.
+enum class BatchTail { halves, whole };
+
+// Batches of `width` consecutive points (4, 2 or 1, or up to max_batch with
+// a whole tail). With `draws`, every point takes a random start, drawn in
 // the order of the points.
 class BatchMaker {
  public:
-  BatchMaker(PlanWalk walk, std::size_t width, StartDraws* draws)
-      : walk_(std::move(walk)), width_(width), draws_(draws) {}
+  BatchMaker(PlanWalk walk, std::size_t width, StartDraws* draws,
+             BatchTail tail = BatchTail::halves)
+      : walk_(std::move(walk)), width_(width), draws_(draws), tail_(tail) {}
   std::optional<PointBatch> next();
 
  private:
   PlanWalk walk_;
   std::size_t width_;
   StartDraws* draws_;
+  BatchTail tail_;
   std::deque<PointSpec> pending_;
   bool exhausted_ = false;
 };
