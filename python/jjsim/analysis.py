@@ -222,7 +222,7 @@ def _parameter(source, file_name, result_name):
     if header is not None and file_name in header:
         return header[file_name]
     params = getattr(source, "params", None)
-    if params and result_name in params:
+    if params and params.get(result_name) is not None:
         return params[result_name]
     raise ValueError(f"{file_name} is neither in the source nor given")
 

@@ -11,8 +11,11 @@ cores, capped by the environment variable JJ_THREADS). The thread count never
 changes a bit of the results.
 
 Units: time tau in units of 1/omega_c ("rad") for the normalized model, of
-1/omega_p for the physical one; currents in units of Ic unless said (mA);
-voltages v = dphi/dtau; rf spans in whole rf cycles 2 pi / Omega1.
+1/omega_p for the physical one, whose functions also take their mesh length
+and spans in seconds, ns or ps with ``span_unit``; currents in units of Ic
+unless said (mA); voltages v = dphi/dtau; rf spans in whole rf cycles
+2 pi / Omega1. Every argument, its unit and what a function returns are in
+the function's own text (``help(jjsim.trace_physical)``).
 
 Two bookkeepings, ``mode=``:
 
@@ -29,9 +32,12 @@ Two bookkeepings, ``mode=``:
     literals. The results are the programs' data, bit for bit.
 """
 
+from __future__ import annotations
+
 import math
 import numbers
 import os
+from typing import Callable, Literal, Sequence, Union
 
 import numpy as np
 
@@ -41,6 +47,12 @@ from .result import Result
 __all__ = ["iv_normalized", "iv_physical", "trace_normalized", "trace_physical",
            "stroboscopic", "bifurcation", "lyapunov", "physical_params", "Result",
            "METHODS", "TWO_PI"]
+
+# The types of the arguments shared by the simulations.
+Currents = Union[tuple[float, float, float], Sequence[float]]
+Method = Union[Literal["rk4", "adams3", "adams4", "am5", "am6"], int]
+Mode = Literal["accurate", "faithful"]
+Progress = Union[None, bool, Callable[[float], object]]
 
 # The methods of the programs' menus, by name and by number.
 METHODS = {"rk4": 0, "adams3": 1, "adams4": 2, "am5": 3, "am6": 4}
@@ -248,26 +260,46 @@ _IV_START = {"random": 0, "continuous": 1, "rest": 2}
 _SWEEP = {"up": 0, "up_down": 1}
 
 
-def iv_normalized(beta_c, i0, *, omega1=0.0, i1=0.0, h=0.05, method="rk4", t_avg=100.0,
-                  t_tr=50.0, start="continuous", sweep="up", sweeps=1, seed=None,
-                  mode="accurate", threads=None, progress=None):
+def iv_normalized(beta_c: float, i0: Currents, *, omega1: float = 0.0, i1: float = 0.0,
+                  h: float = 0.05, method: Method = "rk4", t_avg: float = 100.0,
+                  t_tr: float = 50.0, start: str = "continuous", sweep: str = "up",
+                  sweeps: float = 1, seed: int | None = None, mode: Mode = "accurate",
+                  threads: int | None = None, progress: Progress = None) -> Result:
     """IV characteristic of the normalized junction: the mean voltage <v> at
     every bias current after a transient.
 
-    beta_c: Stewart-McCumber parameter (> 0). omega1: rf angular frequency in
-    units of omega_c; i1: rf amplitude in units of Ic. i0: a tuple
-    (i_min, i_max, di) in Ic, swept by ``sweeps`` interleaved sweeps shifted by
-    di / sweeps, or a sequence of currents (one sweep, in that order).
-    h: mesh length in rad; method: 'rk4', 'adams3', 'adams4', 'am5', 'am6'.
-    t_avg, t_tr: averaging window and transient in rad (whole mesh steps).
-    start: 'continuous' (each sweep from rest, the state carried from point to
-    point, which shows hysteresis), 'random' (every point from a random
-    phase and voltage, drawn from ``seed`` in the order of the points) or
-    'rest' (every point from phi = v = 0). sweep: 'up' or 'up_down' (continuous
-    starts only).
+    beta_c: Stewart-McCumber parameter BetaC, > 0.
+    i0: bias currents in units of Ic: a tuple (i_min, i_max, di), both ends
+        included, or a sequence of currents (one sweep, in that order).
+    omega1: rf angular frequency Omega1 in units of omega_c, >= 0.
+    i1: rf amplitude I1 in units of Ic.
+    h: mesh length (integration step) in rad, > 0.
+    method: the integrator, 'rk4', 'adams3', 'adams4', 'am5' or 'am6' (or 0 to 4).
+    t_avg: averaging window in rad (whole mesh steps).
+    t_tr: transient before every window in rad, >= 0.
+    start: 'continuous' (each sweep from rest, the state carried from point
+        to point, which shows hysteresis), 'random' (every point from a
+        random phase and voltage drawn from ``seed`` in the order of the
+        points) or 'rest' (every point from phi = v = 0).
+    sweep: 'up', or 'up_down' (continuous starts only: up, then back down).
+    sweeps: interleaved sweeps of a range, each shifted by di / sweeps (a
+        real number, as the programs read it); 1 with listed currents.
+    seed: seed of the random starts, 0 to 2**32 - 1; None draws one, which
+        ``params`` records.
+    mode: 'accurate' (whole step counts, the integrator's error alone, CODATA's
+        constants) or 'faithful' (the programs' bookkeeping, bit for bit); see
+        the module's text.
+    threads: threads sharing the independent points and sweeps; None: every
+        core, capped by the environment variable JJ_THREADS. The count never
+        changes a bit of the result.
+    progress: None (silent), True (a progress bar, tqdm's in a notebook) or a
+        callable given the fraction done, from 0 to 1, at most four times a
+        second and 1.0 at the end.
 
-    Returns a Result with i0, v (<v>, in units of Ic R), sweep (from 0),
-    direction (+1 up, -1 down), phi0 and v0 (the starts).
+    Returns a Result with the arrays i0 (Ic), v (<v>, in units of Ic R),
+    sweep (from 0), direction (+1 up, -1 down), phi0 (rad) and v0 (Ic R),
+    the start of every point; ``params`` holds the arguments, the seed and
+    n_avg, n_tr (the spans in mesh steps).
     """
     beta_c, omega1, i1 = _junction(beta_c, omega1, i1)
     h = _mesh(h)
@@ -292,11 +324,34 @@ def iv_normalized(beta_c, i0, *, omega1=0.0, i1=0.0, h=0.05, method="rk4", t_avg
     return Result("iv_normalized", params, **d)
 
 
-def trace_normalized(beta_c, i0, *, omega1=0.0, i1=0.0, h=0.05, method="rk4", t_rec=100.0,
-                     phi0=0.0, v0=0.0, every=1, mode="accurate", progress=None):
-    """Time trace of the normalized junction from (phi0, v0): tau, phi and
-    v = dphi/dtau after every mesh step of a recording of t_rec rad, one
-    sample in ``every``. Units as in iv_normalized; i0 is one current (Ic).
+def trace_normalized(beta_c: float, i0: float, *, omega1: float = 0.0, i1: float = 0.0,
+                     h: float = 0.05, method: Method = "rk4", t_rec: float = 100.0,
+                     phi0: float = 0.0, v0: float = 0.0, every: int = 1,
+                     mode: Mode = "accurate", progress: Progress = None) -> Result:
+    """Time trace of the normalized junction from (phi0, v0).
+
+    beta_c: Stewart-McCumber parameter BetaC, > 0.
+    i0: the bias current in units of Ic.
+    omega1: rf angular frequency Omega1 in units of omega_c, >= 0.
+    i1: rf amplitude I1 in units of Ic.
+    h: mesh length (integration step) in rad, > 0.
+    method: the integrator, 'rk4', 'adams3', 'adams4', 'am5' or 'am6' (or 0 to 4).
+    t_rec: the recording in rad (whole mesh steps).
+    phi0: starting phase in rad.
+    v0: starting voltage v = dphi/dtau in units of Ic R.
+    every: one sample in ``every`` mesh steps, >= 1.
+    mode: 'accurate' (whole step counts, the integrator's error alone, CODATA's
+        constants) or 'faithful' (the programs' bookkeeping, bit for bit); see
+        the module's text.
+    progress: None (silent), True (a progress bar, tqdm's in a notebook) or a
+        callable given the fraction done, from 0 to 1, at most four times a
+        second and 1.0 at the end.
+
+    Returns a Result with the arrays tau (rad), phi (rad), v (Ic R) and
+    phi_mod (phi mod 2 pi, rad). Accurate: the start at tau = 0, every
+    ``every``-th step and the end of the recording. Faithful: the program's
+    rows, the tau a step began at with the state after it, one in every.
+    ``params`` holds the arguments and n_rec, the recording in mesh steps.
     """
     beta_c, omega1, i1 = _junction(beta_c, omega1, i1)
     i0 = _number("i0", i0)
@@ -347,13 +402,41 @@ def _recording(t_rec, h):
     return t_rec
 
 
-def stroboscopic(beta_c, i0, *, omega1, i1, h=0.05, method="rk4", cycles_tr=100,
-                 cycles_rec=1000, start="given", phi0=0.0, v0=0.0, seed=None, mode="accurate",
-                 progress=None):
-    """Stroboscopic (Poincare) samples of one trajectory from (phi0, v0): after
-    cycles_tr rf cycles, tau, phi, v and phi mod 2 pi once every M mesh steps,
-    M the whole number of steps nearest to the rf period 2 pi / omega1 (choose
-    h = 2 pi / (omega1 M) for an exact section). Units as in iv_normalized.
+def stroboscopic(beta_c: float, i0: float, *, omega1: float, i1: float, h: float = 0.05,
+                 method: Method = "rk4", cycles_tr: int = 100, cycles_rec: int = 1000,
+                 start: str = "given", phi0: float = 0.0, v0: float = 0.0,
+                 seed: int | None = None, mode: Mode = "accurate",
+                 progress: Progress = None) -> Result:
+    """Stroboscopic (Poincare) section of one trajectory: its state once every
+    M mesh steps after the transient, M the whole number of steps nearest to
+    the rf period 2 pi / Omega1 (choose h = 2 pi / (Omega1 M) for an exact
+    section).
+
+    beta_c: Stewart-McCumber parameter BetaC, > 0.
+    i0: the bias current in units of Ic.
+    omega1: rf angular frequency Omega1 in units of omega_c, > 0.
+    i1: rf amplitude I1 in units of Ic.
+    h: mesh length (integration step) in rad, > 0.
+    method: the integrator, 'rk4', 'adams3', 'adams4', 'am5' or 'am6' (or 0 to 4).
+    cycles_tr: rf cycles 2 pi / Omega1 of transient before the recording, >= 0.
+    cycles_rec: rf cycles recorded, >= 0.
+    start: 'given' (from phi0, v0) or 'random' (the programs' random phase
+        and voltage, drawn from ``seed``).
+    phi0: starting phase in rad (given start).
+    v0: starting voltage v = dphi/dtau in units of Ic R (given start).
+    seed: seed of a random start, 0 to 2**32 - 1; None draws one, which
+        ``params`` records.
+    mode: 'accurate' (whole step counts, the integrator's error alone, CODATA's
+        constants) or 'faithful' (the programs' bookkeeping, bit for bit); see
+        the module's text.
+    progress: None (silent), True (a progress bar, tqdm's in a notebook) or a
+        callable given the fraction done, from 0 to 1, at most four times a
+        second and 1.0 at the end.
+
+    Returns a Result with the arrays tau (rad), phi (rad), v (Ic R) and
+    phi_mod (rad). Accurate: cycles_rec + 1 samples, the first at the end of
+    the transient. ``params`` holds the arguments, the start drawn (phi0,
+    v0), m (M) and n_rec, n_tr (the spans in mesh steps).
     """
     beta_c, omega1, i1 = _junction(beta_c, omega1, i1, omega1_positive=True)
     i0 = _number("i0", i0)
@@ -375,16 +458,42 @@ def stroboscopic(beta_c, i0, *, omega1, i1, h=0.05, method="rk4", cycles_tr=100,
 _DIRECTION = {"up": False, "down": True}
 
 
-def bifurcation(beta_c, i0, *, omega1, i1, h=0.05, method="rk4", cycles_tr=100,
-                cycles_rec=20, sweeps=1, carry=False, direction="up", mode="accurate",
-                threads=None, progress=None):
+def bifurcation(beta_c: float, i0: Currents, *, omega1: float, i1: float, h: float = 0.05,
+                method: Method = "rk4", cycles_tr: int = 100, cycles_rec: int = 20,
+                sweeps: float = 1, carry: bool = False, direction: str = "up",
+                mode: Mode = "accurate", threads: int | None = None,
+                progress: Progress = None) -> Result:
     """Bifurcation diagram: for every bias current the voltage v sampled once
     per rf period (every M mesh steps) over cycles_rec rf cycles after
-    cycles_tr. Every point starts from rest, unless ``carry``: then each sweep
-    starts from rest and every point goes on from the state the one before
-    left (a continuation), in ``direction`` ('up' or 'down').
+    cycles_tr.
 
-    Returns a Result with i0 and v (one entry per sample) and sweep.
+    beta_c: Stewart-McCumber parameter BetaC, > 0.
+    i0: bias currents in units of Ic: a tuple (i_min, i_max, di), both ends
+        included, or a sequence of currents (one sweep, in that order).
+    omega1: rf angular frequency Omega1 in units of omega_c, > 0.
+    i1: rf amplitude I1 in units of Ic.
+    h: mesh length (integration step) in rad, > 0.
+    method: the integrator, 'rk4', 'adams3', 'adams4', 'am5' or 'am6' (or 0 to 4).
+    cycles_tr: rf cycles 2 pi / Omega1 of transient before the recording, >= 0.
+    cycles_rec: rf cycles sampled at every current, >= 0.
+    sweeps: interleaved sweeps of a range, each shifted by di / sweeps
+        (a real number, as the programs read it); 1 with listed currents.
+    carry: False: every point from rest; True: each sweep from rest, every
+        point going on from the state the one before left (a continuation).
+    direction: 'up' or 'down', the order of the currents of a sweep.
+    mode: 'accurate' (whole step counts, the integrator's error alone, CODATA's
+        constants) or 'faithful' (the programs' bookkeeping, bit for bit); see
+        the module's text.
+    threads: threads sharing the independent points and sweeps; None: every
+        core, capped by the environment variable JJ_THREADS. The count never
+        changes a bit of the result.
+    progress: None (silent), True (a progress bar, tqdm's in a notebook) or a
+        callable given the fraction done, from 0 to 1, at most four times a
+        second and 1.0 at the end.
+
+    Returns a Result with the arrays i0 (Ic), v (Ic R) and sweep (from 0),
+    one entry per sample; ``params`` holds the arguments, m (M) and n_rec,
+    n_tr (the spans in mesh steps).
     """
     beta_c, omega1, i1 = _junction(beta_c, omega1, i1, omega1_positive=True)
     h = _mesh(h)
@@ -404,15 +513,44 @@ def bifurcation(beta_c, i0, *, omega1, i1, h=0.05, method="rk4", cycles_tr=100,
     return Result("bifurcation", params, i0=d["i0"], v=d["v"], sweep=d["sweep"])
 
 
-def lyapunov(beta_c, i0, *, omega1, i1, h=0.05, method="rk4", cycles_tr=100, cycles_rec=200,
-             sweeps=1, carry=False, direction="up", mode="accurate", threads=None,
-             progress=None):
+def lyapunov(beta_c: float, i0: Currents, *, omega1: float, i1: float, h: float = 0.05,
+             method: Method = "rk4", cycles_tr: int = 100, cycles_rec: int = 200,
+             sweeps: float = 1, carry: bool = False, direction: str = "up",
+             mode: Mode = "accurate", threads: int | None = None,
+             progress: Progress = None) -> Result:
     """Lyapunov spectrum against the bias current: the two exponents of the
     flow (Benettin's method, tangent vectors re-orthonormalized after every
-    mesh step) over cycles_rec rf cycles after cycles_tr, in 1/rad. Their sum
-    is -1/BetaC. Points start from rest, or carry the state (see bifurcation).
+    mesh step) over cycles_rec rf cycles after cycles_tr. Their sum is
+    -1/BetaC.
 
-    Returns a Result with i0, lyap_phi, lyap_v, sum and sweep.
+    beta_c: Stewart-McCumber parameter BetaC, > 0.
+    i0: bias currents in units of Ic: a tuple (i_min, i_max, di), both ends
+        included, or a sequence of currents (one sweep, in that order).
+    omega1: rf angular frequency Omega1 in units of omega_c, > 0.
+    i1: rf amplitude I1 in units of Ic.
+    h: mesh length (integration step) in rad, > 0.
+    method: the integrator, 'rk4', 'adams3', 'adams4', 'am5' or 'am6' (or 0 to 4).
+    cycles_tr: rf cycles 2 pi / Omega1 of transient before the recording, >= 0.
+    cycles_rec: rf cycles the exponents are measured over, at least one mesh
+        step.
+    sweeps: interleaved sweeps of a range, each shifted by di / sweeps
+        (a real number, as the programs read it); 1 with listed currents.
+    carry: False: every point from rest; True: each sweep from rest, every
+        point going on from the state the one before left (a continuation).
+    direction: 'up' or 'down', the order of the currents of a sweep.
+    mode: 'accurate' (whole step counts, the integrator's error alone, CODATA's
+        constants) or 'faithful' (the programs' bookkeeping, bit for bit); see
+        the module's text.
+    threads: threads sharing the independent points and sweeps; None: every
+        core, capped by the environment variable JJ_THREADS. The count never
+        changes a bit of the result.
+    progress: None (silent), True (a progress bar, tqdm's in a notebook) or a
+        callable given the fraction done, from 0 to 1, at most four times a
+        second and 1.0 at the end.
+
+    Returns a Result with the arrays i0 (Ic), lyap_phi, lyap_v and lyap_sum
+    (in 1/rad, i.e. units of omega_c) and sweep (from 0); ``params`` holds
+    the arguments and n_rec, n_tr (the spans in mesh steps).
     """
     beta_c, omega1, i1 = _junction(beta_c, omega1, i1, omega1_positive=True)
     h = _mesh(h)
@@ -503,9 +641,12 @@ _DERIVED_BY = [("omega_p", "i_c_mA", "a critical current and capacitance whose p
                ("i1", "i_rf_mA", "an amplitude that stays finite in units of Ic")]
 
 
-def _derived(e, accurate, entries):
+def _derived(e, accurate, entries, swept=False):
     """The junction's derived quantities, refused when a product or quotient
-    of the entries leaves the doubles (or vanishes where it divides)."""
+    of the entries leaves the doubles (or vanishes where it divides). Those
+    the junction does not define are None: omega_c and beta_c_subgap outside
+    their laws, the gap without one, v_depth outside the continuous law, the
+    rf quantities without rf, and i0 when the bias is swept."""
     derived = _engine.physical_params(e, accurate)
     for quantity, name, accepted in _DERIVED_BY:
         x = derived[quantity]
@@ -513,16 +654,64 @@ def _derived(e, accurate, entries):
             quantity == "beta_c_subgap" and e["law"] != 0)
         if not math.isfinite(x) or (positive and not x > 0):
             _refuse(name, accepted, entries[name])
+    undefined = []
+    if e["law"] == 0:
+        undefined += ["beta_c_subgap", "v_gap"]
+    else:
+        undefined.append("omega_c")
+    if e["law"] != 2:
+        undefined.append("v_depth")
+    if not e["rf_on"]:
+        undefined += ["omega_rf", "omega1", "i1"]
+    if swept:
+        undefined.append("i0")
+    derived.update(dict.fromkeys(undefined))
     return derived
 
 
-def physical_params(i_c_mA, c_pF, *, law="constant", r_normal, r_subgap=None, v_gap_mV=None,
-                    v_depth_mV=None, i0_mA=0.0, f_rf_GHz=None, i_rf_mA=0.0, mode="accurate"):
-    """The quantities derived from a junction in physical units: omega_p and
-    omega_c (rad/s), beta_c_normal and beta_c_subgap, v_plasma (mV of v = 1),
-    the gap in units of v_plasma, omega1 = omega_rf / omega_p and i1, i0 in
-    units of Ic. mode 'accurate' uses CODATA's 2e/h, 'faithful' the programs'
-    literals."""
+# The units spans of the physical model can be given in, and what turns
+# them into units of 1/omega_p.
+_SPAN_UNIT = {"plasma": lambda d: 1.0, "characteristic": lambda d: 1.0 / math.sqrt(
+    d["beta_c_normal"]), "s": lambda d: d["omega_p"], "ns": lambda d: d["omega_p"] * 1e-9,
+    "ps": lambda d: d["omega_p"] * 1e-12}
+
+
+def _in_plasma_units(span_unit, derived, **spans):
+    """The spans (None kept) given in span_unit, in units of 1/omega_p."""
+    factor = _choice("span_unit", span_unit, _SPAN_UNIT)(derived)
+    if factor == 1.0:
+        return spans.values()
+    return [None if x is None else _number(name, x) * factor for name, x in spans.items()]
+
+
+def physical_params(i_c_mA: float, c_pF: float, *, law: str = "constant", r_normal: float,
+                    r_subgap: float | None = None, v_gap_mV: float | None = None,
+                    v_depth_mV: float | None = None, i0_mA: float = 0.0,
+                    f_rf_GHz: float | None = None, i_rf_mA: float = 0.0,
+                    mode: Mode = "accurate") -> dict[str, float | None]:
+    """The quantities derived from a junction in physical units.
+
+    i_c_mA: critical current Ic in mA, > 0.
+    c_pF: capacitance C in pF, > 0.
+    law: the resistance law, 'constant' (r_normal), 'piecewise' (r_subgap
+        below the gap voltage, r_normal above) or 'continuous' (a logistic
+        rise of width v_depth_mV at the gap).
+    r_normal: normal resistance in Ohm, > 0.
+    r_subgap: subgap resistance in Ohm (piecewise and continuous laws).
+    v_gap_mV: gap voltage in mV, >= 0 (piecewise and continuous laws).
+    v_depth_mV: width of the rise at the gap in mV (continuous law).
+    i0_mA: dc bias current in mA.
+    f_rf_GHz: rf frequency in GHz, >= 0; None: no rf drive.
+    i_rf_mA: rf amplitude in mA (with f_rf_GHz).
+    mode: 'accurate' (CODATA's 2e/h) or 'faithful' (the programs' literals).
+
+    Returns a dict: omega_p and omega_c (rad/s), beta_c_normal and
+    beta_c_subgap, v_plasma (the mV of v = 1), v_gap and v_depth (in units
+    of v_plasma), i0 (Ic), omega_rf (rad/s), omega1 (omega_rf / omega_p) and
+    i1 (Ic). A quantity the junction does not define is None: omega_c
+    outside the constant law, beta_c_subgap and v_gap in it, v_depth outside
+    the continuous law, omega_rf, omega1 and i1 without rf.
+    """
     e = _entries(i_c_mA, c_pF, law, r_normal, r_subgap, v_gap_mV, v_depth_mV, i0_mA, f_rf_GHz,
                  i_rf_mA)
     return _derived(e, _accurate(mode), locals())
@@ -542,28 +731,70 @@ def _voltage_scale(unit, derived, law):
     return derived["v_plasma"] if unit == "mV" else 1.0
 
 
-def iv_physical(i_c_mA, c_pF, i0_mA, *, law="constant", r_normal, r_subgap=None, v_gap_mV=None,
-                v_depth_mV=None, f_rf_GHz=None, i_rf_mA=0.0, h=0.05, method="rk4", t_avg=100.0,
-                t_tr=50.0, start="continuous", sweep="up", sweeps=1, seed=None,
-                voltage_unit="mV", current_unit="mA", mode="accurate", threads=None,
-                progress=None):
-    """IV characteristic of a junction in physical units: critical current
-    i_c_mA (mA), capacitance c_pF (pF), the resistance law 'constant'
-    (r_normal, Ohm), 'piecewise' (r_subgap up to the gap voltage v_gap_mV,
-    r_normal above) or 'continuous' (a logistic rise of width v_depth_mV);
-    rf of f_rf_GHz (GHz) and i_rf_mA (mA) when f_rf_GHz is given.
-    i0_mA: (i_min, i_max, di) in mA or a sequence of currents in mA.
-    h, t_avg, t_tr in units of 1/omega_p. start, sweep, sweeps, seed as in
-    iv_normalized. voltage_unit: 'mV', 'plasma' (v) or 'characteristic'
-    (Ic R_normal, constant law); current_unit: 'mA' or 'Ic'.
+def iv_physical(i_c_mA: float, c_pF: float, i0_mA: Currents, *, law: str = "constant",
+                r_normal: float, r_subgap: float | None = None, v_gap_mV: float | None = None,
+                v_depth_mV: float | None = None, f_rf_GHz: float | None = None,
+                i_rf_mA: float = 0.0, h: float = 0.05, method: Method = "rk4",
+                t_avg: float = 100.0, t_tr: float = 50.0, span_unit: str = "plasma",
+                start: str = "continuous", sweep: str = "up", sweeps: float = 1,
+                seed: int | None = None, voltage_unit: str = "mV", current_unit: str = "mA",
+                mode: Mode = "accurate", threads: int | None = None,
+                progress: Progress = None) -> Result:
+    """IV characteristic of a junction in physical units: the mean voltage at
+    every bias current after a transient.
 
-    Returns a Result with i0 and v in those units, sweep, direction, and in
-    params the derived quantities (omega_p, beta_c_normal, v_plasma, ...).
+    i_c_mA: critical current Ic in mA, > 0.
+    c_pF: capacitance C in pF, > 0.
+    law: the resistance law, 'constant' (r_normal), 'piecewise' (r_subgap
+        below the gap voltage, r_normal above) or 'continuous' (a logistic
+        rise of width v_depth_mV at the gap).
+    r_normal: normal resistance in Ohm, > 0.
+    r_subgap: subgap resistance in Ohm (piecewise and continuous laws).
+    v_gap_mV: gap voltage in mV, >= 0 (piecewise and continuous laws).
+    v_depth_mV: width of the rise at the gap in mV (continuous law).
+    i0_mA: bias currents in mA: a tuple (i_min, i_max, di), both ends
+        included, or a sequence of currents (one sweep, in that order).
+    f_rf_GHz: rf frequency in GHz, >= 0; None: no rf drive.
+    i_rf_mA: rf amplitude in mA (with f_rf_GHz).
+    h: mesh length in span_unit, > 0.
+    method: the integrator, 'rk4', 'adams3', 'adams4', 'am5' or 'am6' (or 0 to 4).
+    t_avg: averaging window in span_unit (whole mesh steps).
+    t_tr: transient before every window in span_unit, >= 0.
+    span_unit: the unit of h and the time spans: 'plasma' (1/omega_p, the
+        model's own), 'characteristic' (1/omega_c of r_normal), 's', 'ns' or
+        'ps'. Spans are rounded to whole mesh steps in 1/omega_p, and
+        ``params`` holds them in 1/omega_p whatever the unit given.
+    start: 'continuous' (each sweep from rest, the state carried from point
+        to point) or 'random' (every point from a random phase and voltage
+        drawn from ``seed``).
+    sweep: 'up', or 'up_down' (continuous starts only).
+    sweeps: interleaved sweeps of a range, each shifted by di / sweeps;
+        1 with listed currents.
+    seed: seed of the random starts, 0 to 2**32 - 1; None draws one, which
+        ``params`` records.
+    voltage_unit: unit of the voltages returned: 'mV', 'plasma' (v, in units
+        of the plasma voltage) or 'characteristic' (Ic R_normal, constant law).
+    current_unit: unit of the currents returned: 'mA' or 'Ic'.
+    mode: 'accurate' (whole step counts, the integrator's error alone, CODATA's
+        constants) or 'faithful' (the programs' bookkeeping, bit for bit); see
+        the module's text.
+    threads: threads sharing the independent points and sweeps; None: every
+        core, capped by the environment variable JJ_THREADS. The count never
+        changes a bit of the result.
+    progress: None (silent), True (a progress bar, tqdm's in a notebook) or a
+        callable given the fraction done, from 0 to 1, at most four times a
+        second and 1.0 at the end.
+
+    Returns a Result with the arrays i0 and v in current_unit and
+    voltage_unit, sweep (from 0) and direction (+1 up, -1 down); ``params``
+    holds the arguments, n_avg, n_tr (mesh steps) and the quantities of
+    physical_params (i0 None: the bias is swept).
     """
     e = _entries(i_c_mA, c_pF, law, r_normal, r_subgap, v_gap_mV, v_depth_mV, 0.0, f_rf_GHz,
                  i_rf_mA)
     accurate = _accurate(mode)
-    derived = _derived(e, accurate, locals())
+    derived = _derived(e, accurate, locals(), swept=True)
+    h, t_avg, t_tr = _in_plasma_units(span_unit, derived, h=h, t_avg=t_avg, t_tr=t_tr)
     h = _mesh(h)
     m = _method(method)
     t_avg, t_tr = _spans(h, t_avg, t_tr)
@@ -590,24 +821,76 @@ def iv_physical(i_c_mA, c_pF, i0_mA, *, law="constant", r_normal, r_subgap=None,
                   sweep=d["sweep"], direction=d["direction"])
 
 
-def trace_physical(i_c_mA, c_pF, i0_mA, *, law="constant", r_normal, r_subgap=None,
-                   v_gap_mV=None, v_depth_mV=None, f_rf_GHz=None, i_rf_mA=0.0, h=0.05,
-                   method="rk4", t_rec=100.0, t_avg=None, t_tr=0.0, start="given", phi0=0.0,
-                   v0_mV=0.0, seed=None, every=1, time_unit="s", voltage_unit="mV",
-                   current_unit="mA", mode="accurate", progress=None):
-    """Time trace of a junction in physical units (arguments as iv_physical;
-    i0_mA one dc current in mA): after every mesh step of the recording
-    t_rec (units of 1/omega_p) the time, the bias, phi, phi mod 2 pi, the
-    voltage and the supercurrent, resistive and capacitive currents, one
-    sample in ``every``. With t_avg the run goes on to the end of the window
-    t_tr + t_avg (a window ending before the recording is stretched to its
-    end) and mean_v is the mean voltage over it, in voltage_unit.
-    time_unit: 's', 'plasma' (tau) or 'characteristic' (t omega_c).
+def trace_physical(i_c_mA: float, c_pF: float, i0_mA: float, *, law: str = "constant",
+                   r_normal: float, r_subgap: float | None = None,
+                   v_gap_mV: float | None = None, v_depth_mV: float | None = None,
+                   f_rf_GHz: float | None = None, i_rf_mA: float = 0.0, h: float = 0.05,
+                   method: Method = "rk4", t_rec: float = 100.0, t_avg: float | None = None,
+                   t_tr: float = 0.0, span_unit: str = "plasma", start: str = "given",
+                   phi0: float = 0.0, v0_mV: float = 0.0, seed: int | None = None,
+                   every: int = 1, time_unit: str = "s", voltage_unit: str = "mV",
+                   current_unit: str = "mA", mode: Mode = "accurate",
+                   progress: Progress = None) -> Result:
+    """Time trace of a junction in physical units, with the currents through
+    its branches.
+
+    i_c_mA: critical current Ic in mA, > 0.
+    c_pF: capacitance C in pF, > 0.
+    law: the resistance law, 'constant' (r_normal), 'piecewise' (r_subgap
+        below the gap voltage, r_normal above) or 'continuous' (a logistic
+        rise of width v_depth_mV at the gap).
+    r_normal: normal resistance in Ohm, > 0.
+    r_subgap: subgap resistance in Ohm (piecewise and continuous laws).
+    v_gap_mV: gap voltage in mV, >= 0 (piecewise and continuous laws).
+    v_depth_mV: width of the rise at the gap in mV (continuous law).
+    i0_mA: the dc bias current in mA.
+    f_rf_GHz: rf frequency in GHz, >= 0; None: no rf drive.
+    i_rf_mA: rf amplitude in mA (with f_rf_GHz).
+    h: mesh length in span_unit, > 0.
+    method: the integrator, 'rk4', 'adams3', 'adams4', 'am5' or 'am6' (or 0 to 4).
+    t_rec: the recording in span_unit (whole mesh steps).
+    t_avg: None, or an averaging window in span_unit: the run then goes on to
+        the end of t_tr + t_avg (a window ending before the recording is
+        stretched to its end) and mean_v is the mean voltage over it.
+    t_tr: the transient before the window in span_unit (0 without t_avg).
+    span_unit: the unit of h and the time spans: 'plasma' (1/omega_p, the
+        model's own), 'characteristic' (1/omega_c of r_normal), 's', 'ns' or
+        'ps'. Spans are rounded to whole mesh steps in 1/omega_p, and
+        ``params`` holds them in 1/omega_p whatever the unit given.
+    start: 'given' (from phi0, v0_mV) or 'random' (the programs' random
+        phase and voltage value, read as mV, drawn from ``seed``).
+    phi0: starting phase in rad (given start).
+    v0_mV: starting voltage in mV (given start).
+    seed: seed of a random start, 0 to 2**32 - 1; None draws one, which
+        ``params`` records.
+    every: one sample in ``every`` mesh steps, >= 1.
+    time_unit: unit of the times returned: 's', 'plasma' (1/omega_p) or
+        'characteristic' (1/omega_c).
+    voltage_unit: unit of the voltages returned: 'mV', 'plasma' (v, in units
+        of the plasma voltage) or 'characteristic' (Ic R_normal, constant law).
+    current_unit: unit of the currents returned: 'mA' or 'Ic'.
+    mode: 'accurate' (whole step counts, the integrator's error alone, CODATA's
+        constants) or 'faithful' (the programs' bookkeeping, bit for bit); see
+        the module's text.
+    progress: None (silent), True (a progress bar, tqdm's in a notebook) or a
+        callable given the fraction done, from 0 to 1, at most four times a
+        second and 1.0 at the end.
+
+    Returns a Result with the arrays t (time_unit), i (the bias), phi and
+    phi_mod (rad), v (voltage_unit), i_s, i_r and i_c (the supercurrent,
+    resistive and capacitive currents, current_unit) and mean_v (a number
+    in voltage_unit, or None without t_avg). Accurate: the start at t = 0,
+    every ``every``-th step and the end of the recording, each with the
+    currents of its state. Faithful: the program's rows. ``params`` holds
+    the arguments (spans in 1/omega_p), the start drawn, n_rec, n_avg, n_tr
+    (mesh steps) and the quantities of physical_params.
     """
     e = _entries(i_c_mA, c_pF, law, r_normal, r_subgap, v_gap_mV, v_depth_mV, i0_mA, f_rf_GHz,
                  i_rf_mA)
     accurate = _accurate(mode)
     derived = _derived(e, accurate, locals())
+    h, t_rec, t_avg, t_tr = _in_plasma_units(span_unit, derived, h=h, t_rec=t_rec, t_avg=t_avg,
+                                             t_tr=t_tr)
     h = _mesh(h)
     m = _method(method)
     t_rec = _recording(t_rec, h)

@@ -173,6 +173,43 @@ def test_a_random_start_is_the_first_drawn_by_the_seed(jjsim):
     assert 0 <= unseeded.params["seed"] < 2**32
 
 
+@pytest.mark.parametrize("unit, per_second", [("s", 1.0), ("ns", 1e9), ("ps", 1e12)])
+def test_spans_in_seconds_are_the_spans_in_plasma_units(jjsim, unit, per_second):
+    """Spans given in s, ns or ps are the same mesh steps as in 1/omega_p,
+    and params holds them in 1/omega_p."""
+    junction = dict(r_normal=20, f_rf_GHz=60, i_rf_mA=0.05)
+    plasma = jjsim.trace_physical(0.1, 1, 0.12, h=0.05, t_rec=30, t_avg=20, t_tr=5,
+                                  time_unit="s", **junction)
+    seconds = per_second / plasma.params["omega_p"]
+    given = jjsim.trace_physical(0.1, 1, 0.12, h=0.05 * seconds, t_rec=30 * seconds,
+                                 t_avg=20 * seconds, t_tr=5 * seconds, span_unit=unit,
+                                 time_unit="s", **junction)
+    for name in ("n_rec", "n_avg", "n_tr"):
+        assert given.params[name] == plasma.params[name]
+    assert given.params["h"] == pytest.approx(0.05, rel=1e-15)
+    np.testing.assert_allclose(given.t, plasma.t, rtol=1e-13)
+    np.testing.assert_allclose(given.v, plasma.v, rtol=1e-9, atol=1e-12)
+    iv = jjsim.iv_physical(0.1, 1, [0.12], t_avg=20 * seconds, t_tr=5 * seconds,
+                           h=0.05 * seconds, span_unit=unit, **junction)
+    assert (iv.params["n_avg"], iv.params["n_tr"]) == (400, 100)
+
+
+@pytest.mark.parametrize("entries, undefined", [
+    (dict(r_normal=20), {"beta_c_subgap", "v_gap", "v_depth", "omega_rf", "omega1", "i1"}),
+    (dict(law="piecewise", r_normal=20, r_subgap=200, v_gap_mV=2.8, f_rf_GHz=60),
+     {"omega_c", "v_depth"}),
+    (dict(law="continuous", r_normal=20, r_subgap=200, v_gap_mV=2.8, v_depth_mV=0.1),
+     {"omega_c", "omega_rf", "omega1", "i1"}),
+])
+def test_quantities_a_junction_does_not_define_are_none(jjsim, entries, undefined):
+    derived = jjsim.physical_params(0.1, 1, **entries)
+    assert {k for k, x in derived.items() if x is None} == undefined
+    assert all(x > 0 for k, x in derived.items()
+               if x is not None and k not in ("i0", "i1", "v_gap"))
+    iv = jjsim.iv_physical(0.1, 1, [0.1], t_avg=1, t_tr=0, **entries)
+    assert iv.params["i0"] is None and iv.params["omega_p"] == derived["omega_p"]
+
+
 def test_stroboscopic_samples_lie_on_the_trace(jjsim):
     """On a mesh dividing the rf period the section is the trace's state
     every M steps, M the steps of a period, from the start on."""

@@ -98,6 +98,8 @@ REFUSED = [
     ("stroboscopic", (1, 0.5), dict(cycles_rec=10**8, **RF), "cycles_rec"),
     ("trace_normalized", (1, 0.5), dict(t_rec=1e7), "t_rec"),
     ("trace_physical", (1, 1, 0.5), dict(time_unit="h", **JUNCTION), "time_unit"),
+    ("trace_physical", (1, 1, 0.5), dict(span_unit="us", **JUNCTION), "span_unit"),
+    ("iv_physical", (1, 1, [0.5]), dict(span_unit="ns", t_avg="1", **JUNCTION), "t_avg"),
     ("trace_physical", (1, 1, 0.5), dict(t_tr=5, **JUNCTION), "t_tr"),
     ("trace_physical", (1, 1, 0.5), dict(t_avg=10, t_tr=-1, **JUNCTION), "t_tr"),
     ("trace_physical", (1, 1, 0.5), dict(t_avg=1e300, **JUNCTION), "t_avg"),
