@@ -78,43 +78,96 @@ std::string folder_of(const std::string& path) {
   return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// The system's own names (/dev/stdout, /dev/fd/3, /proc/self/fd/1) stand
-// for a stream already open, whatever it is: written directly.
-bool system_name(const std::string& path) {
-  return path.rfind("/dev/", 0) == 0 || path.rfind("/proc/", 0) == 0;
+[[noreturn]] void cannot_create(const std::string& path, int error, const std::string& why = "") {
+  throw RunStopped("impossibile creare il file di output \"" + path + "\": " + std::strerror(error) +
+                   (why.empty() ? "" : " (" + why + ")"));
 }
 
-// The file a name stands for: symbolic links followed (the file they point
-// to is replaced, never the link), even to a file not yet there; a system
-// name is not followed.
-std::string followed(std::string path) {
-  for (int depth = 0; depth < 40; ++depth) {
+// The descriptor the system's names of a stream already open stand for
+// (/dev/stdout, /dev/fd/3, /proc/self/fd/1), or -1: such a name is the
+// only one taken by its letters, since opening it again would start a file
+// of its own (truncating a console written to a file) where the stream is
+// meant.
+int stream_named(const std::string& path) {
+  if (path == "/dev/stdin") return STDIN_FILENO;
+  if (path == "/dev/stdout") return STDOUT_FILENO;
+  if (path == "/dev/stderr") return STDERR_FILENO;
+  for (const std::string folder : {"/dev/fd/", "/proc/self/fd/"}) {
+    if (path.size() <= folder.size() || path.size() > folder.size() + 9 ||
+        path.compare(0, folder.size(), folder) != 0)
+      continue;
+    const std::string number = path.substr(folder.size());
+    if (std::all_of(number.begin(), number.end(), [](unsigned char c) { return std::isdigit(c); }))
+      return std::stoi(number);
+  }
+  return -1;
+}
+
+// What a name stands for: the file its symbolic links lead to (the links
+// are kept and that file replaced), or a stream already open.
+struct Followed {
+  std::string path;
+  int stream = -1;
+};
+
+// Follows the symbolic links of a name as the kernel would for the run's
+// user, with the rule it applies where protected_symlinks is set, here
+// applied always: a link in a sticky world-writable folder (/tmp) is
+// followed only when it belongs to the user or to the folder's owner, since
+// anyone may plant one there, pointing to a file of the user's that a run
+// would then replace. A link must lead to an existing file: one that does
+// not exist would be created wherever its author chose. The name itself
+// need not exist.
+Followed followed(const std::string& name) {
+  std::string path = name;
+  for (int links = 0; links <= 40; ++links) {
+    if (const int stream = stream_named(path); stream >= 0) return {path, stream};
     struct stat status {};
-    if (system_name(path) || ::lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode))
-      return path;
+    if (::lstat(path.c_str(), &status) != 0) {
+      if (links == 0) return {path};
+      const int error = errno;
+      cannot_create(name, error, error == ENOENT ? "un collegamento simbolico a un file che non esiste" : "");
+    }
+    if (!S_ISLNK(status.st_mode)) return {path};
+    struct stat folder {};
+    if (::stat(folder_of(path).c_str(), &folder) == 0 &&
+        (folder.st_mode & (S_ISVTX | S_IWOTH)) == (S_ISVTX | S_IWOTH) &&
+        status.st_uid != ::geteuid() && status.st_uid != folder.st_uid)
+      cannot_create(name, EACCES,
+                    "\"" + path + "\" e' un collegamento simbolico di un altro utente in una cartella "
+                    "che chiunque puo' scrivere e con lo sticky bit: non e' seguito");
     std::vector<char> target(PATH_MAX + 1);
     const ssize_t length = ::readlink(path.c_str(), target.data(), PATH_MAX);
-    if (length < 0) return path;
+    if (length <= 0) cannot_create(name, length < 0 ? errno : ENOENT);
     const std::string link(target.data(), std::size_t(length));
     path = link.front() == '/' ? link : folder_of(path) + "/" + link;
   }
-  return path;
-}
-
-[[noreturn]] void cannot_create(const std::string& path, int error) {
-  throw RunStopped("impossibile creare il file di output \"" + path + "\": " + std::strerror(error));
+  cannot_create(name, ELOOP);
 }
 
 }  // namespace
 
-DataFile::DataFile(const std::string& path)
-    : path_(path), target_(followed(path)), last_flush_(std::chrono::steady_clock::now()) {
-  struct stat status {};
-  const bool exists = ::stat(target_.c_str(), &status) == 0;
-  if ((exists && !S_ISREG(status.st_mode)) || system_name(target_)) {
-    fd_ = ::open(target_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+DataFile::DataFile(const std::string& path) : path_(path), last_flush_(std::chrono::steady_clock::now()) {
+  const Followed resolved = followed(path);
+  if (resolved.stream >= 0) {
+    fd_ = ::fcntl(resolved.stream, F_DUPFD_CLOEXEC, 3);
     if (fd_ < 0) cannot_create(path_, errno);
+    shares_stream_ = true;
     return;
+  }
+  target_ = resolved.path;
+  // What the name is decides, not how it is spelt: a device, a pipe or a
+  // socket is written directly (never created nor cut), a regular file
+  // (in /dev/shm too) is replaced at the end.
+  struct stat status {};
+  bool exists = ::stat(target_.c_str(), &status) == 0;
+  if (exists && !S_ISREG(status.st_mode)) {
+    fd_ = ::open(target_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (fd_ < 0) cannot_create(path_, errno);
+    if (::fstat(fd_, &status) != 0 || !S_ISREG(status.st_mode)) return;
+    // Made a regular file since: replaced like one.
+    ::close(fd_);
+    fd_ = -1;
   }
   // A file that may not be written is not replaced either.
   if (exists && ::access(target_.c_str(), W_OK) != 0) cannot_create(path_, errno);
@@ -245,6 +298,8 @@ void DataFile::write_whole_lines() {
 
 // Writes the first `length` bytes pending, which end a line.
 void DataFile::write_out(std::size_t length) {
+  // The console's lines before these, when both go to one stream.
+  if (shares_stream_) std::fflush(stdout);
   std::size_t done = 0;
   while (done < length) {
     const ssize_t count = ::write(fd_, pending_.data() + done, length - done);
@@ -269,6 +324,12 @@ void DataFile::close() {
   if (!pending_.empty()) write_out(pending_.size());
   if (!temporary_.empty()) {
     if (::fsync(fd_) != 0) stop_on_write_error(errno);
+    // The console's last lines go out first: a run that fails to write
+    // them fails before the named file is replaced, and leaves it as it was.
+    errno = 0;
+    if (std::fflush(stdout) != 0 || std::ferror(stdout))
+      throw RunStopped(std::string("scrittura sullo standard output fallita: ") +
+                       std::strerror(errno != 0 ? errno : EIO));
     interrupted.active = false;
     if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
       const int error = errno;

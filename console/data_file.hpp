@@ -4,7 +4,10 @@
 // SIGHUP) leaves the named file untouched and keeps the whole lines written
 // so far under a name it reports on standard error; a run stopped before any
 // line was written leaves nothing. A name that is not a regular file
-// (/dev/stdout, a pipe) is written directly; a symbolic link is followed.
+// (/dev/null, a pipe) is written directly, and the standard streams' names
+// (/dev/stdout, /dev/fd/N, /proc/self/fd/N) write to the stream already
+// open. A symbolic link is followed to an existing file, unless another user
+// planted it in a sticky folder anyone may write (/tmp).
 #pragma once
 
 #include <chrono>
@@ -43,6 +46,7 @@ class DataFile {
   std::string path_;       // as given, for messages
   std::string target_;     // the file replaced at the end (symbolic links followed)
   std::string temporary_;  // empty when written directly
+  bool shares_stream_ = false;  // a standard stream's descriptor, duplicated
   int fd_ = -1;
   std::string pending_;    // formatted, not yet written
   long long written_ = 0;  // bytes written, whole lines

@@ -2,13 +2,18 @@
 // is replaced only by a run that ends well; a refused, unreadable or missing
 // answer leaves it byte for byte, an interruption keeps it too and leaves
 // the whole lines computed so far under a name reported on standard error;
-// names that are not regular files are written directly, links followed.
+// names that are not regular files are written directly, links followed
+// but never one another user planted in a shared folder, nor one that leads
+// nowhere.
 #include "program_runner.hpp"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <regex>
 #include <sstream>
 
@@ -175,11 +180,171 @@ TEST(OutputFile, FollowsASymbolicLinkAndKeepsIt) {
   EXPECT_EQ(left.at("link.dat"), "-> kept.dat");
 }
 
-TEST(OutputFile, WritesANameThatIsNoRegularFileDirectly) {
-  const ProgramRun run = run_program("jj_ivnorm", lines(long_sweep("/dev/stdout", "0.05")));
-  ASSERT_EQ(run.status, 0) << run.errors;
-  EXPECT_NE(run.console.find("# I0-V media-phi(0)-v(0)\n0.0000000000\t"), std::string::npos);
-  EXPECT_TRUE(left_behind(run).empty());
+// The standard streams' names stand for the stream already open: the data
+// follow the console's prompts in the one file, which is never reopened (and
+// so never cut to nothing under the console's feet).
+TEST(OutputFile, WritesTheStandardOutputWhereTheConsoleGoes) {
+  for (const std::string name : {"/dev/stdout", "/dev/fd/1", "/proc/self/fd/1"}) {
+    const ProgramRun run = run_program("jj_ivnorm", lines(long_sweep(name, "0.05")));
+    ASSERT_EQ(run.status, 0) << name << ": " << run.errors;
+    EXPECT_EQ(run.console.rfind("Nome file su cui scrivere caratteristica <I> vs <V> ? -- Parametri", 0), 0u)
+        << name << ": " << run.console;
+    const auto data = run.console.find("# I0-V media-phi(0)-v(0)\n0.0000000000\t");
+    EXPECT_NE(data, std::string::npos) << name;
+    EXPECT_LT(run.console.find("Simulazione"), data) << name;
+    EXPECT_TRUE(left_behind(run).empty()) << name;
+  }
+}
+
+// A regular file is one whatever its name: in /dev/shm, or reached through
+// /dev/.., a refused run leaves it byte for byte and nothing beside it.
+class RegularFileUnderDev : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(RegularFileUnderDev, IsReplacedOnlyByARunThatEndsWell) {
+  namespace fs = std::filesystem;
+  const fs::path folder = fs::path(GetParam()) / ("jj_output_file_test_" + std::to_string(::getpid()));
+  if (!fs::is_directory(GetParam())) GTEST_SKIP() << GetParam() << " is not a folder here";
+  fs::create_directories(folder);
+  const std::string name = "/dev/.." + (folder / "kept.dat").string();
+  std::ofstream(folder / "kept.dat", std::ios::binary) << precious;
+  const ProgramRun refused = run_program("jj_ivnorm", lines({name, "abc"}));
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.errors.find("illeggibile"), std::string::npos) << refused.errors;
+  std::map<std::string, std::string> left;
+  for (const auto& entry : fs::directory_iterator(folder))
+    left[entry.path().filename().string()] = read_text(entry.path().string());
+  EXPECT_EQ(left, (std::map<std::string, std::string>{{"kept.dat", precious}}));
+  const ProgramRun done = run_program("jj_ivnorm", lines(long_sweep(name, "0.05")));
+  EXPECT_EQ(done.status, 0) << done.errors;
+  EXPECT_EQ(data_lines(read_text((folder / "kept.dat").string())).size(), 6u);
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+  fs::remove_all(folder);
+}
+
+INSTANTIATE_TEST_SUITE_P(ShmAndDevDotDot, RegularFileUnderDev, ::testing::Values("/dev/shm", "/tmp"),
+                         [](const ::testing::TestParamInfo<const char*>& param) {
+                           return identifier(param.param);
+                         });
+
+struct RefusedLink {
+  const char* what;
+  const char* links;  // shell commands making them
+  const char* message;
+};
+void PrintTo(const RefusedLink& c, std::ostream* out) { *out << c.what; }
+
+class RefusedLinkTest : public ::testing::TestWithParam<RefusedLink> {};
+
+// Refused at the first question, with the system's reason; the links are
+// kept and nothing is created.
+TEST_P(RefusedLinkTest, StopsTheRunAndCreatesNothing) {
+  const RefusedLink& c = GetParam();
+  RunOptions options;
+  options.prepare = c.links;
+  const ProgramRun run = run_program("jj_ivnorm", lines(long_sweep("a.dat", "0.05")), "", options);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.errors.rfind("jj_ivnorm: impossibile creare il file di output \"a.dat\": ", 0), 0u) << run.errors;
+  EXPECT_NE(run.errors.find(c.message), std::string::npos) << run.errors;
+  EXPECT_EQ(run.console.find("BetaC"), std::string::npos);
+  for (const auto& [name, contents] : left_behind(run))
+    EXPECT_EQ(contents.rfind("-> ", 0), 0u) << name << " created";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LoopsAndDanglingLinks, RefusedLinkTest,
+    ::testing::Values(
+        RefusedLink{"loop", "ln -s b.dat a.dat && ln -s a.dat b.dat", "Too many levels of symbolic links"},
+        RefusedLink{"link to itself", "ln -s a.dat a.dat", "Too many levels of symbolic links"},
+        RefusedLink{"dangling link", "ln -s missing.dat a.dat",
+                    "No such file or directory (un collegamento simbolico a un file che non esiste)"},
+        RefusedLink{"dangling chain", "ln -s b.dat a.dat && ln -s missing.dat b.dat",
+                    "un collegamento simbolico a un file che non esiste"}),
+    case_name<RefusedLink>);
+
+// A link in a sticky folder anyone may write (as /tmp), pointing to the
+// user's private file: followed only when the user or the folder's owner
+// made it, as the kernel's protected_symlinks rule says, whatever that
+// setting; otherwise anyone could have a run replace (or create) any file
+// of the user's.
+struct SharedFolderLink {
+  const char* what;
+  const char* folder;  // commands making the folder `shared`
+  const char* link;    // commands planting shared/a.dat
+  bool followed;
+};
+void PrintTo(const SharedFolderLink& c, std::ostream* out) { *out << c.what; }
+
+class SharedFolderLinkTest : public ::testing::TestWithParam<SharedFolderLink> {};
+
+TEST_P(SharedFolderLinkTest, IsFollowedOnlyWhenTheUserOrTheFolderOwnerMadeIt) {
+  const SharedFolderLink& c = GetParam();
+  if (::geteuid() != 0)
+    GTEST_SKIP() << "needs root, to plant a link as the user nobody (setpriv)";
+  if (std::system("getent passwd nobody > /dev/null && command -v setpriv > /dev/null") != 0)
+    GTEST_SKIP() << "needs the user nobody and setpriv";
+  RunOptions options;
+  options.prepare = "mkdir -m 700 private && " + std::string(c.folder) +
+                    " && printf 'precious data\\n\\001\\002 no line end' > private/secret.dat && "
+                    "chmod 600 private/secret.dat && " + c.link;
+  const ProgramRun run =
+      run_program("jj_ivnorm", lines(long_sweep("shared/a.dat", "0.05")), "private/secret.dat", options);
+  const auto left = left_behind(run);
+  EXPECT_EQ(left.at("shared/a.dat").rfind("-> ", 0), 0u);
+  if (c.followed) {
+    EXPECT_EQ(run.status, 0) << run.errors;
+    EXPECT_EQ(data_lines(run.file).size(), 6u);
+    return;
+  }
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.errors,
+            "jj_ivnorm: impossibile creare il file di output \"shared/a.dat\": Permission denied "
+            "(\"shared/a.dat\" e' un collegamento simbolico di un altro utente in una cartella che "
+            "chiunque puo' scrivere e con lo sticky bit: non e' seguito)\n");
+  EXPECT_EQ(run.file, precious);
+  // Nothing new in either folder.
+  for (const auto& [name, contents] : left)
+    EXPECT_TRUE(name == "mine.dat" || name == "private" || name == "private/secret.dat" ||
+                name == "shared" || name == "shared/a.dat")
+        << name;
+}
+
+#define AS_NOBODY "setpriv --reuid=nobody --regid=nogroup --clear-groups "
+INSTANTIATE_TEST_SUITE_P(
+    PlantedLinks, SharedFolderLinkTest,
+    ::testing::Values(
+        SharedFolderLink{"another user's link to a private file", "mkdir -m 1777 shared",
+                         AS_NOBODY "ln -s \"$PWD/private/secret.dat\" shared/a.dat", false},
+        SharedFolderLink{"another user's link where there is no file", "mkdir -m 1777 shared",
+                         AS_NOBODY "ln -s \"$PWD/private/new.dat\" shared/a.dat", false},
+        SharedFolderLink{"another user's link to a link of the user's", "mkdir -m 1777 shared",
+                         "ln -s private/secret.dat mine.dat && " AS_NOBODY
+                         "ln -s \"$PWD/mine.dat\" shared/a.dat", false},
+        SharedFolderLink{"the user's own link", "mkdir -m 1777 shared",
+                         "ln -s \"$PWD/private/secret.dat\" shared/a.dat", true},
+        SharedFolderLink{"the folder owner's link", "mkdir -m 1777 shared && chown nobody shared",
+                         AS_NOBODY "ln -s \"$PWD/private/secret.dat\" shared/a.dat", true},
+        SharedFolderLink{"another user's link in a folder not shared", "mkdir -m 755 shared",
+                         "ln -s \"$PWD/private/secret.dat\" shared/a.dat && chown -h nobody shared/a.dat",
+                         true}),
+    case_name<SharedFolderLink>);
+#undef AS_NOBODY
+
+// The console fails (a full device) after the data are complete: the run
+// fails before the named file is replaced, and says where the data are.
+TEST(OutputFile, IsNotReplacedByARunWhoseConsoleFailed) {
+  RunOptions options;
+  options.prepare = keep_precious;
+  options.console_on_full_device = true;
+  const ProgramRun run = run_program("jj_ivnorm", lines(long_sweep("kept.dat", "0.05")), "kept.dat", options);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.errors.rfind("jj_ivnorm: scrittura sullo standard output fallita: No space left on device; "
+                             "\"kept.dat\" e' rimasto com'era; le righe scritte finora sono in ", 0), 0u)
+      << run.errors;
+  EXPECT_EQ(run.file, precious);
+  const auto left = left_behind(run);
+  const std::string partial = reported_partial(run.errors);
+  ASSERT_EQ(left.count(partial), 1u) << run.errors;
+  EXPECT_EQ(data_lines(left.at(partial)).size(), 6u);
 }
 
 TEST(OutputFile, ReportsAFileThatCannotBeWrittenAtTheFirstQuestion) {

@@ -101,7 +101,8 @@ ProgramRun run_in_scratch(const std::string& environment, const std::string& pro
       "cd '" + scratch.string() + "' && " +
       (options.prepare.empty() ? "" : "{ " + options.prepare + "; } && ") + environment +
       " timeout --preserve-status -s " + signal + " " + std::to_string(options.seconds) + " " +
-      invocation + " " + input + " > console.txt 2> errors.txt";
+      invocation + " " + input + (options.console_on_full_device ? " > /dev/full" : " > console.txt") +
+      " 2> errors.txt";
   const int raw = std::system(("bash -c " + quoted(command)).c_str());
   ProgramRun run;
   run.status = WIFEXITED(raw) && !(options.signal == 0 && WEXITSTATUS(raw) == 128 + SIGKILL)
@@ -111,11 +112,12 @@ ProgramRun run_in_scratch(const std::string& environment, const std::string& pro
   run.errors = read_text((scratch / "errors.txt").string());
   if (!data_file.empty() && fs::exists(scratch / data_file))
     run.file = mask_clock(read_text((scratch / data_file).string()));
-  for (const auto& entry : fs::directory_iterator(scratch)) {
-    const std::string name = entry.path().filename().string();
+  for (const auto& entry : fs::recursive_directory_iterator(scratch)) {
+    const std::string name = entry.path().lexically_relative(scratch).string();
     if (name == "answers.txt" || name == "console.txt" || name == "errors.txt") continue;
-    run.folder[name] = entry.is_symlink() ? "-> " + fs::read_symlink(entry.path()).string()
-                                          : read_text(entry.path().string());
+    run.folder[name] = entry.is_symlink()     ? "-> " + fs::read_symlink(entry.path()).string()
+                       : entry.is_directory() ? "/"
+                                              : read_text(entry.path().string());
   }
   fs::remove_all(scratch);
   return run;

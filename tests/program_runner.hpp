@@ -19,7 +19,8 @@ struct ProgramRun {
   std::string file;     // the data file, clock stamps masked ("" when absent)
   // Every entry the run left in its folder but the runner's own files
   // (answers.txt, console.txt, errors.txt): a file's name and contents as
-  // written, a symbolic link's name and "-> target".
+  // written, a symbolic link's name and "-> target", a folder's name and "/"
+  // followed by its entries as "folder/name".
   std::map<std::string, std::string> folder;
 };
 
@@ -32,6 +33,9 @@ struct RunOptions {
   // The answers come through a pipe that stays open: a run that wants more
   // waits, as at a terminal, instead of meeting the end of input.
   bool input_stays_open = false;
+  // The console goes to /dev/full, where every write fails (ProgramRun's
+  // console stays empty).
+  bool console_on_full_device = false;
 };
 
 // Runs build/<program> in a fresh scratch folder with `answers` on standard
