@@ -14,7 +14,7 @@ PREFIX ?= /usr/local
 
 # The parts of the build: the options are given every time, since a build
 # folder configured by the demo keeps them in its cache.
-FULL_OPTIONS = -DJJ_BUILD_TESTS=ON -DJJ_BUILD_BENCH=ON -DJJ_BUILD_PYTHON=ON
+FULL_OPTIONS = -DJJ_BUILD_TESTS=ON -DJJ_BUILD_BENCH=ON -DJJ_BUILD_PYTHON=ON -DJJ_WERROR=ON
 # The demonstration needs neither GoogleTest nor Google Benchmark nor Boost;
 # its Python examples need the extension.
 DEMO_OPTIONS = -DJJ_BUILD_TESTS=OFF -DJJ_BUILD_BENCH=OFF -DJJ_BUILD_PYTHON=ON

@@ -1,5 +1,6 @@
 #include "normalized_dialogue.hpp"
 
+#include "refusal_words.hpp"
 #include "time_loop.hpp"
 
 #include <cmath>
@@ -33,7 +34,7 @@ double ask_mesh_length(Dialogue& dialogue, const AnswerCheck<double>& program_ch
   dialogue.say("-- Parametri integrazione numerica --\n");
   dialogue.say("1 == 1 rad == 1/(pulsazione caratteristica di Josephson)\n");
   return dialogue.ask_double("Lunghezza di mesh ? ", [&program_check](double h) -> std::string {
-    const std::string refusal = check_mesh_length(h);
+    const std::string refusal = in_words(check_mesh_length(h));
     return refusal.empty() && program_check ? program_check(h) : refusal;
   });
 }

@@ -1,5 +1,6 @@
 #include "physical_dialogue.hpp"
 
+#include "refusal_words.hpp"
 #include "time_loop.hpp"
 
 #include <cmath>
@@ -177,7 +178,8 @@ void ask_bias_parameters_with_dc_current(Dialogue& dialogue, PhysicalEntries& e)
 double ask_plasma_mesh_length(Dialogue& dialogue) {
   dialogue.say("-- Parametri integrazione numerica --\n");
   dialogue.say("1 == 1/(pulsazione di plasma)\n");
-  return dialogue.ask_double("Lunghezza di mesh (rad) ? ", check_mesh_length);
+  return dialogue.ask_double("Lunghezza di mesh (rad) ? ",
+                             [](double h) { return in_words(check_mesh_length(h)); });
 }
 
 OutputScales ask_output_scales(Dialogue& dialogue, const PhysicalParams& p) {

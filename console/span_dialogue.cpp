@@ -2,17 +2,18 @@
 
 #include "clock.hpp"
 #include "normalized_dialogue.hpp"
+#include "refusal_words.hpp"
 
 namespace jj {
 
 AveragingSpans ask_averaging_spans(Dialogue& dialogue, double h) {
   const double T_avg_in = dialogue.ask_double("Tempo su cui mediare (rad) ? ", [h](double T) {
-    return check_averaging_span(T, h);
+    return in_words(check_averaging_span(T, h));
   });
   const double T_avg = averaging_spans(T_avg_in, 0.0, h).T_avg;
   const double T_tr_in = dialogue.ask_double(
       "Tempo da scartare come transiente (rad) ? ",
-      [h, T_avg](double T) { return check_transient_span(T, T_avg, h); });
+      [h, T_avg](double T) { return in_words(check_transient_span(T, T_avg, h)); });
   const AveragingSpans a = averaging_spans(T_avg_in, T_tr_in, h);
   dialogue.say("Media su %lf rad (%d mesh steps) dopo transiente di %lf rad (%d mesh steps)\n",
                a.T_avg, a.N_avg, a.T_tr, a.N_tr);
@@ -24,11 +25,11 @@ RfRecording ask_rf_cycles(Dialogue& dialogue, const char* title, double T_rf, do
   dialogue.say("%s", title);
   dialogue.say("1 = 1 ciclo rf == 2*Pi/(Omega1) rad = %lf rad\n", T_rf);
   const int C_tr = dialogue.ask_int("Cicli rf da scartare come transiente ? ", [&](int cycles) {
-    return check_rf_cycles(cycles, T_rf, h, 0.0);
+    return in_words(check_rf_cycles(Quantity::cycles_tr, cycles, T_rf, h, 0.0));
   });
   const double T_tr = rf_recording(C_tr, 0, T_rf, h).T_tr;
   const int C_rec = dialogue.ask_int("Cicli rf su cui registrare ? ", [&](int cycles) {
-    const std::string refusal = check_rf_cycles(cycles, T_rf, h, T_tr);
+    const std::string refusal = in_words(check_rf_cycles(Quantity::cycles_rec, cycles, T_rf, h, T_tr));
     return refusal.empty() && recorded_check ? recorded_check(cycles) : refusal;
   });
   const RfRecording r = rf_recording(C_tr, C_rec, T_rf, h);

@@ -33,7 +33,7 @@ struct PhysicalIv {
   using LaneModel = PhysicalIvLanes<B>;
   struct Model {
     Params params;
-    mutable InstantCurrents currents;
+    mutable InstantCurrents currents{};
     double operator()(double tau, const JunctionState& y, int k) const {
       return physical_iv_derivative(params, currents, tau, y, k);
     }

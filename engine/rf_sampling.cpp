@@ -1,7 +1,6 @@
 #include "rf_sampling.hpp"
 
 #include <cmath>
-#include <cstdio>
 #include <limits>
 
 namespace jj {
@@ -35,27 +34,21 @@ bool cycles_fit(int cycles, double T_rf, double h, double before) {
 
 }  // namespace
 
-std::string check_rf_frequency(double Omega1) {
+Verdict check_rf_frequency(double Omega1) {
   const double T_rf = rf_period(Omega1);
-  return Omega1 > 0 && std::isfinite(Omega1) && T_rf > 0 && std::isfinite(T_rf)
-             ? ""
-             : "un Omega1 positivo e finito, il cui periodo rf 2*Pi/Omega1 sia finito";
+  if (Omega1 > 0 && std::isfinite(Omega1) && T_rf > 0 && std::isfinite(T_rf)) return {};
+  return Refusal{Quantity::rf_frequency, Rule::finite_rf_period};
 }
 
-std::string check_steps_per_rf_period(double T_rf, double h) {
+Verdict check_steps_per_rf_period(double T_rf, double h) {
   if (span_fits_int(T_rf, h) && span_to_steps(T_rf, h) >= 1) return {};
-  char limits[160];
-  std::snprintf(limits, sizeof limits,
-                "una lunghezza di mesh che dia da 1 a 2147483647 mesh step per periodo rf di "
-                "%g rad (al massimo %g rad)",
-                T_rf, 2 * T_rf);
-  return limits;
+  return Refusal{Quantity::mesh_length, Rule::steps_per_rf_period, {T_rf, 2 * T_rf}};
 }
 
-std::string check_rf_cycles(int cycles, double T_rf, double h, double before) {
+Verdict check_rf_cycles(Quantity which, int cycles, double T_rf, double h, double before) {
   if (cycles_fit(cycles, T_rf, h, before)) return {};
   const int most = largest_accepted([=](int count) { return cycles_fit(count, T_rf, h, before); });
-  return "un numero di cicli rf da 0 a " + std::to_string(most);
+  return Refusal{which, Rule::at_most, {double(most), 0}};
 }
 
 RfRecording rf_recording(int C_tr, int C_rec, double T_rf, double h) {

@@ -9,7 +9,6 @@
 #include "time_loop.hpp"
 
 #include <cstdint>
-#include <string>
 
 namespace jj {
 
@@ -23,11 +22,11 @@ inline double rf_period(double Omega1) { return two_pi / Omega1; }
 // The spans are whole rf cycles and the samples are one period apart, so the
 // period must be a positive, finite time: a negative Omega1 would make every
 // span of positive cycles negative and leave no step per period.
-std::string check_rf_frequency(double Omega1);
+Verdict check_rf_frequency(double Omega1);
 
 // The sampling interval M = span_to_steps(T_rf, h) must be a whole number of
 // mesh steps from 1 (h at most 2 T_rf) to the largest int.
-std::string check_steps_per_rf_period(double T_rf, double h);
+Verdict check_steps_per_rf_period(double T_rf, double h);
 
 struct RfRecording {
   int N_tr = 0, N_rec = 0;     // transient and recording spans in mesh steps
@@ -35,11 +34,11 @@ struct RfRecording {
   int M = 0;                   // mesh steps between two samples
 };
 
-// A number of rf cycles is refused when negative, when its span overflows
-// an int of mesh steps, or when tau, having already covered `before` rad,
-// could no longer advance by h up to its end; the refusal names the largest
-// count accepted.
-std::string check_rf_cycles(int cycles, double T_rf, double h, double before);
+// A number of rf cycles (`which`: cycles_tr or cycles_rec) is refused when
+// negative, when its span overflows an int of mesh steps, or when tau,
+// having already covered `before` rad, could no longer advance by h up to
+// its end; the refusal holds the largest count accepted.
+Verdict check_rf_cycles(Quantity which, int cycles, double T_rf, double h, double before);
 
 // The spans of C_tr and C_rec rf cycles in whole mesh steps, and M (0 when
 // the period does not fit an int of mesh steps).

@@ -43,9 +43,9 @@ struct BifurcationPoints {
     std::array<std::vector<double>, B> held;
     for (std::size_t l = 1; l < B; ++l) held[l].reserve(samples_per_point);
     const PointSpec& first = batch.points[0];
-    auto sample = [&](const Lanes<2, B>& y) {
-      emit(BifurcationSample{first.sweep, first.I0, y[0][1]});
-      for (std::size_t l = 1; l < B; ++l) held[l].push_back(y[l][1]);
+    auto sample = [&](const Lanes<2, B>& state) {
+      emit(BifurcationSample{first.sweep, first.I0, state[0][1]});
+      for (std::size_t l = 1; l < B; ++l) held[l].push_back(state[l][1]);
     };
     LaneHistory<2, B> history;
     const RfRecording& r = run.rf;

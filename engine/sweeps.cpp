@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <limits>
 
 namespace jj {
@@ -67,28 +66,25 @@ double expected_points(const SweepPlan& plan, int passes) {
   return sweep_count(plan) * passes * (std::floor((plan.I_max - plan.I_min) / plan.DeltaI0) + 1);
 }
 
-std::string check_current(double I) {
-  return std::isfinite(I) ? "" : "una corrente finita";
+Verdict check_current(double I) {
+  if (std::isfinite(I)) return {};
+  return Refusal{Quantity::current, Rule::finite};
 }
 
-std::string check_current_step(double I_min, double I_max, double DeltaI0,
-                               double critical_current) {
-  if (!std::isfinite(DeltaI0)) return "un passo di corrente finito";
+Verdict check_current_step(double I_min, double I_max, double DeltaI0) {
+  if (!std::isfinite(DeltaI0)) return Refusal{Quantity::current_step, Rule::finite};
   const bool has_points = !(I_max < I_min) || !(I_max + DeltaI0 < I_min + DeltaI0);
   if (!has_points) return {};
   const double reach = std::max(std::fabs(I_min), std::fabs(I_max)) + std::fabs(DeltaI0);
   if (addition_advances(reach, DeltaI0)) return {};
-  char least[32];
-  std::snprintf(least, sizeof least, "%.3g",
-                (std::nextafter(reach, INFINITY) - reach) * critical_current);
-  return std::string("un passo di corrente positivo, abbastanza grande da cambiare I0 a ogni "
-                     "somma (almeno ") + least + ")";
+  return Refusal{Quantity::current_step, Rule::advances_every_sum,
+                 {std::nextafter(reach, INFINITY) - reach, 0}};
 }
 
-std::string check_sweep_count(double sweeps) {
+Verdict check_sweep_count(double sweeps) {
   constexpr double most = std::numeric_limits<int>::max();
   if (std::isfinite(sweeps) && sweeps >= -most && sweeps <= most) return {};
-  return "un numero di sweep da -2147483647 a 2147483647";
+  return Refusal{Quantity::sweep_count, Rule::int_range};
 }
 
 }  // namespace jj

@@ -6,8 +6,8 @@
 #pragma once
 
 #include "bookkeeping.hpp"
+#include "refusal.hpp"
 
-#include <string>
 #include <vector>
 
 namespace jj {
@@ -19,7 +19,7 @@ struct SweepPlan {
   double sweeps = 0;  // read as a double, compared with the integer count
   // When not empty, the one sweep of the plan visits these currents in this
   // order (and back, going down), whatever the range above.
-  std::vector<double> listed;
+  std::vector<double> listed{};
 };
 
 enum class SweepDirection { up, down };
@@ -64,20 +64,17 @@ class CurrentWalk {
 // Points a plan computes: every pass of every sweep, for the progress line.
 double expected_points(const SweepPlan& plan, int passes);
 
-// Refusals shared by the sweep programs and the library. Each returns what
-// would be accepted, or nothing when the value is.
+// Refusals shared by the sweep programs and the library.
 
 // A bias current must be a finite number.
-std::string check_current(double I);
+Verdict check_current(double I);
 
 // The step must carry I0 from I_min past I_max + DeltaI0 (the farthest
 // shifted end) in finite time whenever a sweep can have points. All three
-// in units of Ic; the least step is named in the units the caller asked in,
-// where the critical current is `critical_current`.
-std::string check_current_step(double I_min, double I_max, double DeltaI0,
-                               double critical_current = 1.0);
+// in units of Ic, and so is the least step the refusal holds.
+Verdict check_current_step(double I_min, double I_max, double DeltaI0);
 
 // The number of sweeps counts an int; its integer part is written to headers.
-std::string check_sweep_count(double sweeps);
+Verdict check_sweep_count(double sweeps);
 
 }  // namespace jj

@@ -5,8 +5,9 @@
 
 namespace jj {
 
-std::string check_mesh_length(double h) {
-  return h > 0 && std::isfinite(h) ? "" : "una lunghezza di mesh positiva e finita";
+Verdict check_mesh_length(double h) {
+  if (h > 0 && std::isfinite(h)) return {};
+  return Refusal{Quantity::mesh_length, Rule::positive_finite};
 }
 
 bool span_fits_int(double s, double h) {

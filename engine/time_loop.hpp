@@ -5,8 +5,7 @@
 #pragma once
 
 #include "integrators/state.hpp"
-
-#include <string>
+#include "refusal.hpp"
 
 namespace jj {
 
@@ -15,7 +14,7 @@ namespace jj {
 inline int span_to_steps(double s, double h) { return int(s / h + 0.5); }
 
 // The time loops end only for a positive, finite mesh length.
-std::string check_mesh_length(double h);
+Verdict check_mesh_length(double h);
 
 // True when span_to_steps(s, h) is representable, i.e. no int overflow and no
 // not-a-number.

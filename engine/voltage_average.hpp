@@ -6,8 +6,6 @@
 #include "integrators/state.hpp"
 #include "time_loop.hpp"
 
-#include <string>
-
 namespace jj {
 
 struct AveragingSpans {
@@ -19,9 +17,9 @@ struct AveragingSpans {
 AveragingSpans averaging_spans(double T_avg, double T_tr, double h);
 
 // The window must hold at least one mesh step, since the mean divides by it.
-std::string check_averaging_span(double T_avg, double h);
+Verdict check_averaging_span(double T_avg, double h);
 // tau must advance by h up to the window's end.
-std::string check_transient_span(double T_tr, double T_avg_rounded, double h);
+Verdict check_transient_span(double T_tr, double T_avg_rounded, double h);
 
 // The voltage v = y[1] added to a running sum: one trajectory's, or every
 // lane's to its own.

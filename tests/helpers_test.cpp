@@ -137,20 +137,26 @@ TEST(InterleavedSweeps, AccurateGridKeepsBothEnds) {
   EXPECT_TRUE(sweep_grid({1, 0, 0.5, 1}, false, Bookkeeping::accurate)[0].empty());
 }
 
+// The refusals are data: which quantity, which rule, and for the current
+// step the least step that still moves 1e20 (one unit in the last place of
+// 1e20 + 1, in units of Ic).
 TEST(SweepRefusals, StepThatCannotAdvanceTheBias) {
-  EXPECT_EQ(check_current_step(0, 1, 0.1), "");
-  EXPECT_NE(check_current_step(0, 1, 0), "");
-  EXPECT_NE(check_current_step(0, 1, -0.1), "");
-  EXPECT_NE(check_current_step(1e20, 2e20, 1), "");  // 1e20 + 1 == 1e20
-  EXPECT_NE(check_current_step(0, 1, INFINITY), "");
-  EXPECT_EQ(check_current_step(1, 0, 0), "");  // no sweep has points
-  EXPECT_EQ(check_current_step(1, 0, -0.5), "");
-  EXPECT_NE(check_current(NAN), "");
-  EXPECT_NE(check_current(-INFINITY), "");
-  EXPECT_EQ(check_sweep_count(2.5), "");
-  EXPECT_EQ(check_sweep_count(-3), "");
-  EXPECT_NE(check_sweep_count(1e10), "");
-  EXPECT_NE(check_sweep_count(NAN), "");
+  using enum Quantity;
+  EXPECT_EQ(check_current_step(0, 1, 0.1), std::nullopt);
+  EXPECT_EQ(check_current_step(0, 1, 0)->rule, Rule::advances_every_sum);
+  EXPECT_EQ(check_current_step(0, 1, -0.1)->rule, Rule::advances_every_sum);
+  const Verdict huge = check_current_step(1e20, 2e20, 1);  // 1e20 + 1 == 1e20
+  ASSERT_TRUE(huge);
+  EXPECT_EQ(huge->numbers[0], 32768.0);
+  EXPECT_EQ(check_current_step(0, 1, INFINITY), (Refusal{current_step, Rule::finite}));
+  EXPECT_EQ(check_current_step(1, 0, 0), std::nullopt);  // no sweep has points
+  EXPECT_EQ(check_current_step(1, 0, -0.5), std::nullopt);
+  EXPECT_EQ(check_current(NAN), (Refusal{current, Rule::finite}));
+  EXPECT_TRUE(check_current(-INFINITY));
+  EXPECT_EQ(check_sweep_count(2.5), std::nullopt);
+  EXPECT_EQ(check_sweep_count(-3), std::nullopt);
+  EXPECT_EQ(check_sweep_count(1e10), (Refusal{sweep_count, Rule::int_range}));
+  EXPECT_TRUE(check_sweep_count(NAN));
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "dialogue.hpp"
 #include "method_menu.hpp"
 #include "normalized_dialogue.hpp"
+#include "refusal_words.hpp"
 #include "parallel.hpp"
 #include "rf_sweeps.hpp"
 #include "span_dialogue.hpp"
@@ -41,7 +42,8 @@ AnswerCheck<int> check_recording_holds_a_step(double T_rf, double h) {
 
 Settings ask_settings(Dialogue& dialogue) {
   Settings s;
-  ask_junction_and_bias(dialogue, s.params, check_rf_frequency);
+  ask_junction_and_bias(dialogue, s.params,
+                        [](double Omega1) { return in_words(check_rf_frequency(Omega1)); });
   const double T_rf = rf_period(s.params.Omega1);
   SampledSweepSettings& run = s.run;
   run.h = ask_mesh_length(dialogue);

@@ -14,6 +14,7 @@
 #include "dialogue.hpp"
 #include "method_menu.hpp"
 #include "normalized_dialogue.hpp"
+#include "refusal_words.hpp"
 #include "parallel.hpp"
 #include "rf_sweeps.hpp"
 #include "span_dialogue.hpp"
@@ -34,10 +35,13 @@ struct Settings {
 // it is known from the Omega1 answer on.
 Settings ask_settings(Dialogue& dialogue) {
   Settings s;
-  ask_junction_and_bias(dialogue, s.params, check_rf_frequency);
+  ask_junction_and_bias(dialogue, s.params,
+                        [](double Omega1) { return in_words(check_rf_frequency(Omega1)); });
   const double T_rf = rf_period(s.params.Omega1);
   SampledSweepSettings& run = s.run;
-  run.h = ask_mesh_length(dialogue, [T_rf](double h) { return check_steps_per_rf_period(T_rf, h); });
+  run.h = ask_mesh_length(dialogue, [T_rf](double h) {
+    return in_words(check_steps_per_rf_period(T_rf, h));
+  });
   run.method = ask_method(dialogue, menu);
   run.start_depth = start_depth(menu);
   run.rf = ask_rf_cycles(dialogue, "-- Parametri registrazione tensione --\n", T_rf, run.h);

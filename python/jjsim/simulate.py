@@ -94,9 +94,37 @@ def _whole(name, value, low, high):
     return int(value)
 
 
-def _engine_check(name, value, refusal):
-    if refusal:
-        _refuse(name, refusal, value)
+def _in_words(refusal, scale=1.0):
+    """What the engine's refusal (a quantity, a rule and its numbers) asks
+    for, in English; scale: Ic in the units of the currents named."""
+    rule, (a, b) = refusal.rule.name, refusal.numbers
+    quantity = refusal.quantity.name
+    if rule == "steps_per_rf_period":
+        return (f"a mesh length giving 1 to 2147483647 mesh steps per rf period of {a:g} rad "
+                f"(at most {b:g} rad)")
+    if rule == "at_most":
+        return f"a number of rf cycles from 0 to {int(a)}"
+    if rule == "whole_steps":
+        return "a span of at least half a mesh step and at most 2147483647 mesh steps"
+    if rule == "tau_advances":
+        return ("a span of at most 2147483647 mesh steps, short enough for tau to advance by h "
+                "up to its end")
+    if rule == "advances_every_sum":
+        return ("a positive current step, large enough to change the current at every sum "
+                f"(at least {a * scale:.3g})")
+    if rule == "finite_rf_period":
+        return "a positive, finite omega1 whose rf period 2 pi / omega1 is finite"
+    if rule == "int_range":
+        return "a number of sweeps from -2147483647 to 2147483647"
+    if rule == "holds_a_step":
+        return "rf cycles whose span holds at least one mesh step (the exponents are divided by it)"
+    noun = {"mesh_length": "mesh length", "current_step": "current step"}.get(quantity, quantity)
+    return ("a positive, finite " if rule == "positive_finite" else "a finite ") + noun
+
+
+def _engine_check(name, value, refusal, scale=1.0):
+    if refusal is not None:
+        _refuse(name, _in_words(refusal, scale), value)
 
 
 def _method(method):
@@ -126,9 +154,9 @@ def _choice(name, value, choices):
 
 
 def _mesh(h):
-    h = _number("h", h, "a positive, finite mesh length")
-    _engine_check("h", h, _engine.check_mesh_length(h))
-    return h
+    value = _number("h", h, "a positive, finite mesh length")
+    _engine_check("h", h, _engine.check_mesh_length(value))
+    return value
 
 
 def _progress(progress):
@@ -172,8 +200,8 @@ def _currents(i0, sweeps, scale=1.0, name="i0", per_point=1):
         for k, x in enumerate((i_min, i_max, di)):
             if not math.isfinite(x):
                 _refuse(f"{name}[{k}]", "a current that stays finite in units of Ic", i0[k])
-        _engine_check(f"{name} step", i0[2],
-                      _engine.check_current_step(i_min, i_max, di, scale))
+        _engine_check(f"{name} step", i0[2], _engine.check_current_step(i_min, i_max, di),
+                      scale)
         sweeps = _number("sweeps", sweeps, "a number of sweeps from 1 to 2147483647")
         if not 1 <= sweeps <= _INT_MAX:
             _refuse("sweeps", "a number of sweeps from 1 to 2147483647", sweeps)
@@ -209,10 +237,12 @@ def _rf_cycles(omega1, h, cycles_tr, cycles_rec, at_least_one_step=False):
     T_rf = _engine.rf_period(omega1)
     _engine_check("h", h, _engine.check_steps_per_rf_period(T_rf, h))
     cycles_tr = _whole("cycles_tr", cycles_tr, 0, _INT_MAX)
-    _engine_check("cycles_tr", cycles_tr, _engine.check_rf_cycles(cycles_tr, T_rf, h, 0.0))
+    _engine_check("cycles_tr", cycles_tr,
+                  _engine.check_rf_cycles(_engine.Quantity.cycles_tr, cycles_tr, T_rf, h, 0.0))
     cycles_rec = _whole("cycles_rec", cycles_rec, 0, _INT_MAX)
     T_tr = _engine.span_to_steps(cycles_tr * T_rf, h) * h
-    _engine_check("cycles_rec", cycles_rec, _engine.check_rf_cycles(cycles_rec, T_rf, h, T_tr))
+    _engine_check("cycles_rec", cycles_rec,
+                  _engine.check_rf_cycles(_engine.Quantity.cycles_rec, cycles_rec, T_rf, h, T_tr))
     if at_least_one_step and _engine.span_to_steps(cycles_rec * T_rf, h) < 1:
         _refuse("cycles_rec", "rf cycles whose span holds at least one mesh step "
                 "(the exponents are divided by it)", cycles_rec)

@@ -469,7 +469,35 @@ PYBIND11_MODULE(_engine, m) {
   m.def("stroboscopic", &stroboscopic_run);
   m.def("bifurcation", sampled_sweep<BifurcationCollector>(&bifurcation));
   m.def("lyapunov", sampled_sweep<LyapunovCollector>(&lyapunov));
-  // The refusals the programs use, each "" or what would be accepted.
+  // The refusals the programs use, each None or a Refusal that jjsim words.
+  py::enum_<Quantity>(m, "Quantity")
+      .value("mesh_length", Quantity::mesh_length)
+      .value("rf_frequency", Quantity::rf_frequency)
+      .value("cycles_tr", Quantity::cycles_tr)
+      .value("cycles_rec", Quantity::cycles_rec)
+      .value("averaging_span", Quantity::averaging_span)
+      .value("transient_span", Quantity::transient_span)
+      .value("recording_span", Quantity::recording_span)
+      .value("current", Quantity::current)
+      .value("current_step", Quantity::current_step)
+      .value("sweep_count", Quantity::sweep_count);
+  py::enum_<Rule>(m, "Rule")
+      .value("positive_finite", Rule::positive_finite)
+      .value("finite", Rule::finite)
+      .value("finite_rf_period", Rule::finite_rf_period)
+      .value("steps_per_rf_period", Rule::steps_per_rf_period)
+      .value("whole_steps", Rule::whole_steps)
+      .value("tau_advances", Rule::tau_advances)
+      .value("at_most", Rule::at_most)
+      .value("advances_every_sum", Rule::advances_every_sum)
+      .value("int_range", Rule::int_range)
+      .value("holds_a_step", Rule::holds_a_step);
+  py::class_<Refusal>(m, "Refusal")
+      .def_readonly("quantity", &Refusal::quantity)
+      .def_readonly("rule", &Refusal::rule)
+      .def_property_readonly("numbers", [](const Refusal& r) {
+        return py::make_tuple(r.numbers[0], r.numbers[1]);
+      });
   m.def("check_mesh_length", &check_mesh_length);
   m.def("check_rf_frequency", &check_rf_frequency);
   m.def("check_steps_per_rf_period", &check_steps_per_rf_period);

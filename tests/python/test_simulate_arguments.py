@@ -3,6 +3,7 @@ what it accepts; an extreme one a person could type either gives finite
 numbers promptly or is refused."""
 
 import math
+import re
 import time
 
 import numpy as np
@@ -112,6 +113,11 @@ REFUSED = [
 ]
 
 
+# Words of the programs' dialogues that no English refusal holds.
+ITALIAN = re.compile(r"\b(una?|che|del|della|perche|sia|dia|cicli|passo|corrente|intervallo|"
+                     r"almeno|lunghezza|positiv[ao]|finit[ao])\b")
+
+
 @pytest.mark.parametrize("function, args, kwargs, name", REFUSED,
                          ids=[f"{f}-{n}-{k}" for k, (f, _, _, n) in enumerate(REFUSED)])
 def test_a_wrong_argument_is_named_with_what_it_accepts(jjsim, function, args, kwargs, name):
@@ -120,8 +126,17 @@ def test_a_wrong_argument_is_named_with_what_it_accepts(jjsim, function, args, k
     if refusal.type is ValueError:
         assert str(refusal.value).startswith(name + " = ")
         assert ": expected " in str(refusal.value)
+        assert not ITALIAN.search(str(refusal.value)), refusal.value
     else:  # a missing keyword
         assert name in str(refusal.value)
+
+
+def test_the_mesh_length_refusal_reads_as_documented(jjsim):
+    with pytest.raises(ValueError, match=r"^h = 0: expected a positive, finite mesh length$"):
+        jjsim.iv_normalized(1, RANGE, h=0)
+    with pytest.raises(ValueError, match=r"^h = 20(\.0)?: expected a mesh length giving 1 to 2147483647 "
+                       r"mesh steps per rf period of 6.28319 rad \(at most 12.5664 rad\)$"):
+        jjsim.stroboscopic(1, 0.5, omega1=1, i1=1, h=20)
 
 
 # Values at the edges of what a person types: every one either runs to

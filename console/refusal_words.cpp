@@ -1,0 +1,54 @@
+#include "refusal_words.hpp"
+
+#include <cstdio>
+
+namespace jj {
+namespace {
+
+std::string formatted(const char* format, double a, double b = 0) {
+  char text[200];
+  std::snprintf(text, sizeof text, format, a, b);
+  return text;
+}
+
+std::string sentence(const Refusal& r, double critical_current) {
+  using enum Rule;
+  switch (r.quantity) {
+    case Quantity::mesh_length:
+      if (r.rule == steps_per_rf_period)
+        return formatted("una lunghezza di mesh che dia da 1 a 2147483647 mesh step per periodo "
+                         "rf di %g rad (al massimo %g rad)",
+                         r.numbers[0], r.numbers[1]);
+      return "una lunghezza di mesh positiva e finita";
+    case Quantity::rf_frequency:
+      return "un Omega1 positivo e finito, il cui periodo rf 2*Pi/Omega1 sia finito";
+    case Quantity::cycles_tr:
+    case Quantity::cycles_rec:
+      return "un numero di cicli rf da 0 a " + std::to_string(int(r.numbers[0]));
+    case Quantity::averaging_span:
+    case Quantity::transient_span:
+    case Quantity::recording_span:
+      if (r.rule == whole_steps)
+        return "un intervallo di almeno mezzo mesh step e al massimo 2147483647 mesh step";
+      return "un intervallo di al massimo 2147483647 mesh step, abbastanza breve perche' tau "
+             "avanzi di h fino alla sua fine";
+    case Quantity::current:
+      return "una corrente finita";
+    case Quantity::current_step:
+      if (r.rule == finite) return "un passo di corrente finito";
+      return formatted("un passo di corrente positivo, abbastanza grande da cambiare I0 a ogni "
+                       "somma (almeno %.3g)",
+                       r.numbers[0] * critical_current);
+    case Quantity::sweep_count:
+      return "un numero di sweep da -2147483647 a 2147483647";
+  }
+  return "un valore diverso";
+}
+
+}  // namespace
+
+std::string in_words(const Verdict& verdict, double critical_current) {
+  return verdict ? sentence(*verdict, critical_current) : std::string();
+}
+
+}  // namespace jj
