@@ -2,9 +2,10 @@
 # tools/jj_scan: the merged table holds exactly the data lines of the single
 # runs, a scan killed half way keeps its finished runs and its resumption runs
 # only the others, a value the program refuses is reported and never merged,
-# faulty answers templates are refused, and the remote options carry the runs
-# there and back; SIGTERM stops a scan with all its runs, and a new scan
-# leaves alone the runs still alive of a killed one. Exits 77 (skipped) when
+# faulty answers templates are refused, close values keep their digits, and
+# the remote options carry the runs there and back; SIGTERM stops a scan with
+# all its runs, and a new scan leaves alone the runs still alive of a killed
+# one and is refused while its GNU parallel lives. Exits 77 (skipped) when
 # GNU parallel or matplotlib is missing.
 #   tests/jj_scan_test.sh JJ_IVNORM
 set -uo pipefail
@@ -207,6 +208,32 @@ check "the live run's files are untouched" test "$(cat "$live/runs.dat")" == par
 kill "$holder"
 wait "$holder" 2>/dev/null
 
+# --- A scan killed with SIGKILL alone: its GNU parallel goes on, here waiting
+# between runs (--delay), with no run alive. It holds the folder's lock as long
+# as it lives: a second scan there is refused, and no value runs twice.
+: >executions
+"$scan" -d orphan -j 1 -P --delay=3 counting/jj_ivnorm tiny.txt 0.5 1 >/dev/null 2>&1 &
+leader=$!
+for _ in $(seq 400); do
+  [[ -n $(find orphan/runs -name '*.dat' 2>/dev/null) && -z $(ls -A orphan/.work 2>/dev/null) ]] && break
+  sleep 0.02
+done
+{
+  kill -KILL "$leader"
+  wait "$leader"
+} 2>/dev/null
+check "the kill came between the runs" test "$(grep -c '^end' executions)" -eq 1
+"$scan" -d orphan -j 1 counting/jj_ivnorm tiny.txt 0.5 1 >out 2>err
+status=$?
+check "a scan beside a killed scan's GNU parallel is refused (status $status)" test "$status" -ne 0
+check "the refusal says a scan is running there: $(cat err)" grep -q 'another jj_scan is running there' err
+for _ in $(seq 400); do
+  [[ -z $(alive_in orphan) ]] && break
+  sleep 0.02
+done
+check "the killed scan's GNU parallel ran the rest" test "$(grep -c '^end' executions)" -eq 2
+check "no value ran twice: $(sort executions | uniq -c | tr '\n' ' ')" test "$(grep '^start' executions | sort | uniq -d)" == ""
+
 # --- A refused value (BetaC = 0): reported with its answers file and the
 # program's error, listed as missing, and no data line of it merged.
 "$scan" -d refused "$ivnorm" beta.txt 0 1 >out 2>err
@@ -219,6 +246,22 @@ check "table lists the missing value" grep -q '^# Missing BetaC = 0: failed, exi
 check "no data line of the refused value" test -z "$(grep -v '^#' refused/scan.dat | awk '$1 == 0')"
 check "the accepted value is merged" test "$(grep -v '^#' refused/scan.dat | awk '$1 == 1' | wc -l)" -eq 5
 check "the map shows the missing row" grep -q $'BetaC = 0 missing\t0' <("$plot" --series refused/scan.dat)
+
+# --- A program killed by a signal: the table says so, as the job's report does.
+mkdir -p killer
+printf '#!/usr/bin/env bash\nkill -KILL $$\n' >killer/jj_ivnorm
+chmod +x killer/jj_ivnorm
+"$scan" -d killed_by_signal killer/jj_ivnorm tiny.txt 0.5 >/dev/null 2>err
+check "the job reports the signal: $(cat err)" grep -q 'failed (killed by signal 9)' err
+check "the table reports the signal" grep -qx '# Missing I1 = 0.5: failed, killed by signal 9' killed_by_signal/scan.dat
+
+# --- Close values keep their digits: as many as tell them apart, each within a
+# millionth of a step of FIRST + i*STEP, and 0 where rounding leaves a trace.
+"$scan" --prepare -d close "$ivnorm" tiny.txt 100000:0.00001:100000.0001 -0.3:0.1:0.3 >/dev/null 2>err
+check "11 close values and 7 small ones prepared: $(cat err)" test "$(wc -l <close/values)" -eq 18
+check "each with its own digits" test "$(sed -n '8,9p;18p' close/values | tr '\n' ' ')" == "100000 100000.00001 100000.0001 "
+check "zero as zero" test "$(sed -n 4p close/values)" == 0
+check "the value is the answer" grep -qx 100000.00007 close/answers/100000.00007.txt
 
 # --- Threads: every job of a scan gets its share of the cores in JJ_THREADS
 # (one with the default of a job per core, all with one job at a time), and a
@@ -268,6 +311,7 @@ placeholder_first.txt|1|the first answer is the output file
 inside_word.txt|1|a placeholder is a whole answer
 tiny.txt|1 x|x: not a number or a range
 tiny.txt|2:-1:3|leads away from LAST
+tiny.txt|1:1e-16:1.000000000000001|values closer than 17 significant digits tell apart
 EOF
 check "refused templates create no runs" test -z "$(ls refusal/runs 2>/dev/null)"
 "$scan" -d two "$ivnorm" beta.txt 1 >/dev/null 2>err
