@@ -1,5 +1,5 @@
 // Independent IV points of the normalized junction in the accurate mode, on
-// vector lanes: eight points side by side, every sine of a step one call of
+// vector lanes: sixteen points side by side, every sine of a step one call of
 // the deterministic vector sines (vector_sine.hpp), so a lane's bits never
 // depend on the vector width the processor has, nor on its neighbours.
 //
@@ -28,7 +28,9 @@
 
 namespace jj {
 
-inline constexpr std::size_t accurate_lane_count = vector_block;
+// Two vectors of the widest unit side by side: their sine chains overlap in
+// the processor; a batch of eight or fewer runs on half the lanes.
+inline constexpr std::size_t accurate_lane_count = 2 * vector_block;
 using AccurateLanes = std::array<double, accurate_lane_count>;
 
 // The drive I1 sin(Omega1 t) at the half-step times t = j (h / 2) of a mesh
@@ -65,7 +67,7 @@ class HalfStepDrive {
 // Steps per rf period when h divides it (see HalfStepDrive), else 0.
 long long rf_period_steps(double Omega1, double h);
 
-// The mean voltages (phi(T_tr + T_avg) - phi(T_tr)) / T_avg of up to eight
+// The mean voltages (phi(T_tr + T_avg) - phi(T_tr)) / T_avg of up to 16
 // points of junction (its I0 unused) with their own I0 and start, after
 // N_tr steps from tau = 0; the lanes past `count` repeat the last point.
 struct AccurateLaneBatch {

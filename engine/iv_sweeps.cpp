@@ -132,7 +132,7 @@ struct IndependentPoints {
   }
 };
 
-// Independent normalized points of the accurate mode, up to eight at a time
+// Independent normalized points of the accurate mode, up to 16 at a time
 // on the vector lanes of accurate_lanes.hpp.
 struct VectorLanePoints {
   const NormalizedParams& junction;
@@ -157,7 +157,7 @@ struct VectorLanePoints {
 };
 
 // Independent points: four at a time on scalar lanes; the normalized
-// junction's accurate mode eight at a time on vector lanes.
+// junction's accurate mode 16 at a time on vector lanes.
 template <class Kind>
 void independent_points(const typename Kind::Params& junction, const IvRunSettings& run,
                         StartDraws* draws, const std::function<void(const IvPoint&)>& deliver) {

@@ -19,7 +19,7 @@ namespace jj {
 
 inline constexpr std::size_t max_lanes = 4;
 // The batches of the vector lanes (accurate_lanes.hpp) are wider.
-inline constexpr std::size_t max_batch = 8;
+inline constexpr std::size_t max_batch = 16;
 
 struct PointSpec {
   int sweep = 0;
@@ -29,7 +29,7 @@ struct PointSpec {
 
 struct PointBatch {
   std::array<PointSpec, max_batch> points{};
-  std::size_t count = 0;  // 4, 2 or 1; on vector lanes up to 8
+  std::size_t count = 0;  // 4, 2 or 1; on vector lanes up to 16
 };
 
 // The currents of every sweep of a plan, one pass each, sweep after sweep.

@@ -20,6 +20,8 @@ struct SleefPair8 {
   __m512d x, y;
 };
 __m256d Sleef_cinz_sind4_u10avx(__m256d);
+__m256d Sleef_cinz_sind4_u35avx(__m256d);
+__m512d Sleef_cinz_sind8_u35avx512fnofma(__m512d);
 SleefPair4 Sleef_cinz_sincosd4_u10avx(__m256d);
 __m512d Sleef_cinz_sind8_u10avx512fnofma(__m512d);
 SleefPair8 Sleef_cinz_sincosd8_u10avx512fnofma(__m512d);
@@ -55,6 +57,37 @@ void sincos_one(const double* x, double* s, double* c, std::size_t n) {
     s[i] = r.x;
     c[i] = r.y;
   }
+}
+
+void sin35_one(const double* x, double* out, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) out[i] = Sleef_cinz_sind1_u35purec(x[i]);
+}
+
+void sin35_sse2(const double* x, double* out, std::size_t n) {
+  by_vectors<2>(x, n, [&](const double* v, std::size_t at, std::size_t count) {
+    double r[2];
+    _mm_storeu_pd(r, Sleef_cinz_sind2_u35sse2(_mm_loadu_pd(v)));
+    std::memcpy(out + at, r, count * sizeof(double));
+  });
+}
+
+__attribute__((target("avx"))) void sin35_avx(const double* x, double* out, std::size_t n) {
+  by_vectors<4>(x, n, [&](const double* v, std::size_t at, std::size_t count)
+                          __attribute__((target("avx"))) {
+    double r[4];
+    _mm256_storeu_pd(r, Sleef_cinz_sind4_u35avx(_mm256_loadu_pd(v)));
+    std::memcpy(out + at, r, count * sizeof(double));
+  });
+}
+
+__attribute__((target("avx512f"))) void sin35_avx512(const double* x, double* out,
+                                                     std::size_t n) {
+  by_vectors<8>(x, n, [&](const double* v, std::size_t at, std::size_t count)
+                          __attribute__((target("avx512f"))) {
+    double r[8];
+    _mm512_storeu_pd(r, Sleef_cinz_sind8_u35avx512fnofma(_mm512_loadu_pd(v)));
+    std::memcpy(out + at, r, count * sizeof(double));
+  });
 }
 
 void sin_sse2(const double* x, double* out, std::size_t n) {
@@ -123,16 +156,17 @@ __attribute__((target("avx512f"))) void sincos_avx512(const double* x, double* s
 struct Path {
   SinFn sin;
   SinCosFn sincos;
+  SinFn sin35;
 };
 
 Path path_of(VectorWidth width) {
   switch (width) {
-    case VectorWidth::avx512: return {sin_avx512, sincos_avx512};
-    case VectorWidth::avx: return {sin_avx, sincos_avx};
-    case VectorWidth::sse2: return {sin_sse2, sincos_sse2};
+    case VectorWidth::avx512: return {sin_avx512, sincos_avx512, sin35_avx512};
+    case VectorWidth::avx: return {sin_avx, sincos_avx, sin35_avx};
+    case VectorWidth::sse2: return {sin_sse2, sincos_sse2, sin35_sse2};
     case VectorWidth::one: break;
   }
-  return {sin_one, sincos_one};
+  return {sin_one, sincos_one, sin35_one};
 }
 
 // JJ_VECTOR_WIDTH as a cap in doubles; anything else leaves no cap.
@@ -179,6 +213,12 @@ void sin_lanes(const double* x, double* out, std::size_t n) { chosen_path().sin(
 
 void sincos_lanes(const double* x, double* s, double* c, std::size_t n) {
   chosen_path().sincos(x, s, c, n);
+}
+
+void sin_lanes_u35(const double* x, double* out, std::size_t n) { chosen_path().sin35(x, out, n); }
+
+void sin_lanes_u35(VectorWidth width, const double* x, double* out, std::size_t n) {
+  path_of(width).sin35(x, out, n);
 }
 
 void sin_lanes(VectorWidth width, const double* x, double* out, std::size_t n) {

@@ -38,6 +38,10 @@ void sin_lanes(const double* x, double* out, std::size_t n);
 // s[i] = sin(x[i]) and c[i] = cos(x[i]) for i < n, on the same path.
 void sincos_lanes(const double* x, double* s, double* c, std::size_t n);
 
+// The same with SLEEF's 3.5-ulp deterministic sine, about twice as fast:
+// what the integrators' lanes use, whose own error is far larger.
+void sin_lanes_u35(const double* x, double* out, std::size_t n);
+
 inline void sin_lanes(const VectorBlock& x, VectorBlock& out) {
   sin_lanes(x.data(), out.data(), vector_block);
 }
@@ -46,5 +50,6 @@ inline void sin_lanes(const VectorBlock& x, VectorBlock& out) {
 // benchmarks that compare the paths.
 void sin_lanes(VectorWidth width, const double* x, double* out, std::size_t n);
 void sincos_lanes(VectorWidth width, const double* x, double* s, double* c, std::size_t n);
+void sin_lanes_u35(VectorWidth width, const double* x, double* out, std::size_t n);
 
 }  // namespace jj

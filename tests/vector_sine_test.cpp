@@ -49,18 +49,21 @@ std::uint64_t bits(double v) {
 TEST(VectorSine, EveryPathGivesThePlainBitsOnEveryArgument) {
   const std::vector<double> x = arguments();
   // sin and sincos differ in the last bit on some arguments: each against itself.
-  std::vector<double> alone1(x.size()), s1(x.size()), c1(x.size());
+  std::vector<double> alone1(x.size()), s1(x.size()), c1(x.size()), u35_1(x.size());
   sin_lanes(VectorWidth::one, x.data(), alone1.data(), x.size());
+  sin_lanes_u35(VectorWidth::one, x.data(), u35_1.data(), x.size());
   sincos_lanes(VectorWidth::one, x.data(), s1.data(), c1.data(), x.size());
   for (VectorWidth w : available_widths()) {
-    std::vector<double> s(x.size()), c(x.size()), alone(x.size());
+    std::vector<double> s(x.size()), c(x.size()), alone(x.size()), u35(x.size());
     sin_lanes(w, x.data(), alone.data(), x.size());
+    sin_lanes_u35(w, x.data(), u35.data(), x.size());
     sincos_lanes(w, x.data(), s.data(), c.data(), x.size());
     for (std::size_t i = 0; i < x.size(); ++i) {
       SCOPED_TRACE("width " + std::to_string(int(w)) + ", x = " + std::to_string(x[i]));
       ASSERT_EQ(bits(alone[i]), bits(alone1[i]));
       ASSERT_EQ(bits(s[i]), bits(s1[i]));
       ASSERT_EQ(bits(c[i]), bits(c1[i]));
+      ASSERT_EQ(bits(u35[i]), bits(u35_1[i]));
     }
   }
 }
@@ -75,6 +78,12 @@ TEST(VectorSine, AgreesWithTheSineToAboutOneUlp) {
     if (!std::isfinite(x[i]) || std::abs(x[i]) > 1e15) continue;
     ASSERT_NEAR(s[i], std::sin(x[i]), 2.5e-16 * std::max(std::abs(s[i]), 1e-300) + 1e-300) << x[i];
     ASSERT_NEAR(c[i], std::cos(x[i]), 2.5e-16 * std::max(std::abs(c[i]), 1e-300) + 1e-300) << x[i];
+  }
+  std::vector<double> s35(x.size());
+  sin_lanes_u35(x.data(), s35.data(), x.size());
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    if (!std::isfinite(x[i]) || std::abs(x[i]) > 1e15) continue;
+    ASSERT_NEAR(s35[i], std::sin(x[i]), 8e-16 * std::max(std::abs(s35[i]), 1e-300) + 1e-300) << x[i];
   }
   EXPECT_TRUE(std::isnan(s[13]));  // sin(inf)
   EXPECT_TRUE(std::isnan(s[14]));  // sin(NaN)
