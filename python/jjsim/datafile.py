@@ -129,7 +129,9 @@ class DataFile:
         return sum(s.nonfinite for s in self.series)
 
     def column(self, name: str) -> np.ndarray:
-        """One column over all series, in the order of the series."""
+        """Returns the column ``name`` (one of ``COLUMNS[kind]``, in the
+        file's units) over all series, in the order of the series; empty if
+        no series has it."""
         parts = [s.columns[name] for s in self.series if name in s.columns]
         return np.concatenate(parts) if parts else np.empty(0)
 
@@ -341,8 +343,10 @@ def _kind_or_refuse(path: str, comments: list[str]) -> str:
     return kind
 
 
-def load(path) -> DataFile:
-    """Reads a data file of the suite or a scan table of tools/jj_scan.
+def load(path: str | os.PathLike) -> DataFile:
+    """Reads the data file of the suite or the scan table of tools/jj_scan
+    at ``path`` and returns it as a DataFile (its header numbers in
+    ``header``, its series in ``series``, in the file's units).
 
     Series: jj_ivnorm and jj_iv files one per sweep ("sweep 1"), or two
     when the sweep goes up and back down ("sweep 1 up", "sweep 1 down");
@@ -479,7 +483,8 @@ def from_arrays(kind: str, header: dict | None = None, label: str = "data", **co
 
     ``columns`` are named as in ``COLUMNS[kind]`` (absent ones are NaN);
     ``header`` holds the named numbers of ``parse_header`` and, as strings,
-    its texts (``method``, ``start``, ``sweep_mode``, ``law``).
+    its texts (``method``, ``start``, ``sweep_mode``, ``law``); ``label``
+    names the series. Returns the DataFile.
     """
     if kind not in COLUMNS:
         raise ValueError(f"no kind {kind!r} (one of {', '.join(COLUMNS)})")

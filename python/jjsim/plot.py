@@ -391,9 +391,11 @@ def iv_normalized(data: DataFile | None = None, *, I0=None, v=None, **parameters
     with open triangles), guides at the Shapiro steps n * Omega1 when an rf
     drive is on and at the fractional steps the data show.
 
-    ``data``: a loaded ivnorm file; or ``I0``, ``v`` arrays with the
-    parameters ``BetaC``, ``I1``, ``Omega1`` (and optionally ``h``,
-    ``method``, ...) as keywords.
+    ``data``: a loaded ivnorm file; or ``I0`` (Ic), ``v`` (Ic R) arrays
+    with the ``parameters`` ``BetaC``, ``I1`` (Ic), ``Omega1`` (omega_c) and
+    optionally ``h`` (rad), ``method``, ... as keywords.
+
+    Returns the matplotlib Figure (``fig.savefig(path)`` writes it).
     """
     f = _source("ivnorm", data, parameters, I0=I0, v=v)
     h = f.header
@@ -416,9 +418,12 @@ def iv_physical(data: DataFile | None = None, *, I=None, V=None, **parameters) -
     Ic R_normal; mA or Ic), one line per sweep and direction, Shapiro guides
     at n * Omega1 * V_norm with an rf drive.
 
-    ``data``: a loaded iv file; or ``I``, ``V`` arrays with the header's
-    numbers (``V_norm``, ``I_norm``, ``Ic``, ``omega_p``, ``BetaC_normal``,
-    ``I1``, ``Omega1``, ...) as keywords.
+    ``data``: a loaded iv file; or ``I``, ``V`` arrays (in the units
+    V_norm and I_norm give) with the header's numbers as the keywords
+    ``parameters`` (``V_norm``, ``I_norm``, ``Ic`` in mA, ``omega_p`` in
+    rad/s, ``BetaC_normal``, ``I1``, ``Omega1``, ...).
+
+    Returns the matplotlib Figure (``fig.savefig(path)`` writes it).
     """
     f = _source("iv", data, parameters, I=I, V=V)
     h = f.header
@@ -463,8 +468,11 @@ def trace(data: DataFile | None = None, *, t=None, i=None, phi_mod=None, v=None,
     the phase modulo 2 Pi, and the bias current with its three branches
     (supercurrent Ic sin(phi), resistive and capacitive currents).
 
-    ``data``: a loaded trace file; or arrays ``t``, ``v``, ``phi_mod``,
-    ``i``, ``is_``, ``ir``, ``ic`` with the header's numbers as keywords.
+    ``data``: a loaded trace file; or arrays ``t``, ``v``, ``phi_mod``
+    (rad), ``i``, ``is_``, ``ir``, ``ic`` (in the units t_norm, V_norm and
+    I_norm give) with the header's numbers as the keywords ``parameters``.
+
+    Returns the matplotlib Figure (``fig.savefig(path)`` writes it).
     """
     columns = dict(t=t, i=i, phi_mod=phi_mod, v=v, ir=ir, ic=ic)
     columns["is"] = is_
@@ -533,9 +541,12 @@ def stroboscopic_section(data: DataFile | None = None, *, phi_mod=None, v=None, 
     """Poincaré section of jj_strobe: the voltage v against the phase modulo
     2 Pi, sampled once per rf period.
 
-    ``data``: a loaded strobe file; or arrays ``phi_mod`` (any real phase:
-    it is folded into [0, 2 Pi)) and ``v`` with ``BetaC``, ``I0``, ``I1``,
-    ``Omega1`` as keywords.
+    ``data``: a loaded strobe file; or arrays ``phi_mod`` (rad, any real
+    phase: it is folded into [0, 2 Pi)) and ``v`` (Ic R) with the
+    ``parameters`` ``BetaC``, ``I0``, ``I1`` (Ic), ``Omega1`` (omega_c) as
+    keywords.
+
+    Returns the matplotlib Figure (``fig.savefig(path)`` writes it).
     """
     if phi_mod is not None:
         phi_mod = np.mod(np.asarray(phi_mod, dtype=float), TWO_PI)
@@ -587,9 +598,11 @@ def bifurcation(data: DataFile | None = None, *, I0=None, v=None, **parameters) 
     not yet died out shows as a pale spread around dark periodic points;
     such currents are marked on the top edge.
 
-    ``data``: a loaded scatter file; or arrays ``I0``, ``v`` (the samples
-    of each current consecutive, in time order) with ``BetaC``, ``I1``,
-    ``Omega1`` as keywords.
+    ``data``: a loaded scatter file; or arrays ``I0`` (Ic), ``v`` (Ic R;
+    the samples of each current consecutive, in time order) with the
+    ``parameters`` ``BetaC``, ``I1`` (Ic), ``Omega1`` (omega_c) as keywords.
+
+    Returns the matplotlib Figure (``fig.savefig(path)`` writes it).
     """
     f = _source("scatter", data, parameters, I0=I0, v=v)
     h = f.header
@@ -647,9 +660,11 @@ def lyapunov(data: DataFile | None = None, *, I0=None, lyap_phi=None, lyap_v=Non
     the interleaved sweeps drawn as one curve in the order of I0, and the
     sum's exact value -1/BetaC as a guide drawn over it.
 
-    ``data``: a loaded lyap file; or arrays ``I0``, ``lyap_phi``,
-    ``lyap_v`` (``lyap_sum`` defaults to their sum) with ``BetaC``, ``I1``,
-    ``Omega1`` as keywords.
+    ``data``: a loaded lyap file; or arrays ``I0`` (Ic), ``lyap_phi``,
+    ``lyap_v`` (1/rad; ``lyap_sum`` defaults to their sum) with the
+    ``parameters`` ``BetaC``, ``I1`` (Ic), ``Omega1`` (omega_c) as keywords.
+
+    Returns the matplotlib Figure (``fig.savefig(path)`` writes it).
     """
     if lyap_sum is None and lyap_phi is not None and lyap_v is not None:
         lyap_sum = np.asarray(lyap_phi, dtype=float) + np.asarray(lyap_v, dtype=float)
@@ -771,6 +786,10 @@ def scan_map(data: DataFile) -> Figure:
     jj_iv scans: the mean voltage. jj_lyap scans: Lyap(phi), red where
     positive (chaos), blue where negative. Values without a finished run are
     hatched, cells without a finite value left grey.
+
+    ``data``: a scan table loaded by ``jjsim.datafile.load``.
+
+    Returns the matplotlib Figure (``fig.savefig(path)`` writes it).
     """
     if not isinstance(data, DataFile) or data.kind != "scan":
         raise ValueError("scan_map draws a scan table (jjsim.datafile.load of a jj_scan table)")
@@ -897,7 +916,12 @@ assert set(FIGURES) == set(COLUMNS) | {"scan"}
 
 def trace_normalized(result) -> Figure:
     """Time trace of ``jjsim.trace_normalized``: the voltage v and the phase
-    modulo 2 Pi against tau."""
+    modulo 2 Pi against tau.
+
+    ``result``: the Result of ``jjsim.trace_normalized``.
+
+    Returns the matplotlib Figure (``fig.savefig(path)`` writes it).
+    """
     p = result.params
     fig, (voltage, phase) = _figure(2, sharex=True)
     _title(fig, [f"Time trace (jjsim.trace_normalized): BetaC = {_n(p.get('beta_c'))}, "
@@ -922,7 +946,13 @@ def trace_normalized(result) -> Figure:
 
 def draw(data) -> Figure:
     """The picture of a loaded file or of a ``jjsim.Result``, by the
-    function of its kind (``fig.savefig("x.png")`` writes it)."""
+    function of its kind.
+
+    ``data``: a DataFile (``jjsim.datafile.load``) or a ``jjsim.Result`` of
+    any kind.
+
+    Returns the matplotlib Figure (``fig.savefig(path)`` writes it).
+    """
     if isinstance(data, DataFile):
         return FIGURES[data.kind](data)
     kind = getattr(data, "kind", None)

@@ -68,8 +68,8 @@ class Result:
 
     __hash__ = None
 
-    def to_xarray(self):
-        """The result as an ``xarray.Dataset``.
+    def to_xarray(self) -> "xarray.Dataset":  # noqa: F821 (xarray is imported on use)
+        """Returns the result as an ``xarray.Dataset``.
 
         Sweeps over the bias current have a dimension ``point`` (``sample``
         for a bifurcation diagram) with the coordinates ``i0`` (the current),
@@ -102,18 +102,21 @@ class Result:
                 attrs[key] = readable
         return xr.Dataset(data_vars, coords=coords, attrs=attrs)
 
-    def save(self, path) -> None:
-        """Writes the result to a NetCDF file (netCDF4), from which
-        ``jjsim.load(path)`` gives it back equal, bit for bit."""
+    def save(self, path: str | os.PathLike) -> None:
+        """Writes the result to the NetCDF file ``path`` (netCDF4, replaced if
+        it exists), from which ``jjsim.load(path)`` gives it back equal, bit
+        for bit. Returns None."""
         self.to_xarray().to_netcdf(os.fspath(path), engine="netcdf4")
 
-    def to_datafile(self, path) -> None:
-        """Writes the result as the data file its program would write
+    def to_datafile(self, path: str | os.PathLike) -> None:
+        """Writes the result to ``path`` (replaced if it exists) as the data
+        file its program would write
         (jj_ivnorm for iv_normalized, jj_iv, jj_trace, jj_strobe, jj_scatter,
         jj_lyap): the header with its parameters, the data lines with ten
         decimals, one block per sweep, so that tools/jj_plot,
         tools/jj_analyze and ``jjsim.datafile.load`` read it. A normalized
-        trace has no program and is refused (ValueError): save() it."""
+        trace has no program and is refused (ValueError): save() it.
+        Returns None."""
         from .datafile import COLUMNS
 
         form = file_form(self)
@@ -138,8 +141,9 @@ class Result:
             stream.write("\n".join(lines + form.trailer) + "\n")
 
 
-def load(path) -> Result:
-    """The Result saved by ``Result.save`` in the NetCDF file PATH."""
+def load(path: str | os.PathLike) -> Result:
+    """Returns the Result that ``Result.save`` wrote to the NetCDF file
+    ``path``; a file that jjsim did not write is refused (ValueError)."""
     import xarray as xr
 
     with xr.open_dataset(os.fspath(path), engine="netcdf4", mask_and_scale=False,
