@@ -106,17 +106,21 @@ double noisy_normalized_trace(const NormalizedParams& junction, double gamma, st
   const std::uint64_t steps =
       run.averaging ? std::uint64_t(run.N_tr) + std::uint64_t(run.N_avg) : std::uint64_t(run.N_rec);
   lane.prime(0);
+  auto sample = [&](double tau) {
+    TraceSample s;
+    s.tau = tau;
+    s.y = {lane.phi[0], lane.v[0]};
+    sink.sample(s);
+  };
+  sample(0.0);
+  const std::uint64_t recorded = std::uint64_t(run.N_rec);
   double phi_window = lane.phi[0];
   for (std::uint64_t n = 0; n < steps; ++n) {
     if (run.averaging && n == std::uint64_t(run.N_tr)) phi_window = lane.phi[0];
     lane.step(n);
     const double tau = double(n + 1) * run.h;
-    if (n < std::uint64_t(run.N_rec) && (n + 1) % std::uint64_t(run.every) == 0) {
-      TraceSample s;
-      s.tau = tau;
-      s.y = {lane.phi[0], lane.v[0]};
-      sink.sample(s);
-    }
+    if (n < recorded && ((n + 1) % std::uint64_t(run.every) == 0 || n + 1 == recorded))
+      sample(tau);
     sink.reached(tau);
   }
   if (!run.averaging) return 0.0;
@@ -132,6 +136,14 @@ struct RampBlock {
 
 constexpr std::uint64_t ramps_per_job = 32;
 
+// phi modulo 2 pi between pi/2 and 3 pi/2, where the tops of the tilted
+// washboard lie for biases from 0 to Ic (pi - asin(I0)) and no bottom does.
+bool at_a_top(double phi) {
+  constexpr double two_pi = 6.283185307179586;
+  const double r = phi - two_pi * std::floor(phi / two_pi);
+  return r > 0.25 * two_pi && r < 0.75 * two_pi;
+}
+
 void ramp_block(const NormalizedParams& junction, const SwitchingSettings& run, RampBlock block,
                 Emitter<SwitchingEvent>& emit) {
   LangevinEnsemble lanes(junction,
@@ -142,7 +154,8 @@ void ramp_block(const NormalizedParams& junction, const SwitchingSettings& run, 
     lanes.add(k, run.i_start, phi0, 0.0);
   // Per lane, moved with the lanes: the meter, the last escape, the force before the step.
   const std::size_t n_lanes = lanes.size();
-  std::vector<double> meter(n_lanes, 0.0), escape(n_lanes, run.i_start), before(n_lanes);
+  std::vector<double> meter(n_lanes, 0.0), escape(n_lanes, run.i_start), before(n_lanes),
+      crossed_at(n_lanes, -std::numeric_limits<double>::infinity());
   std::vector<SwitchingEvent> done;
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double meter_rate = run.h / run.t_meter;
@@ -151,13 +164,23 @@ void ramp_block(const NormalizedParams& junction, const SwitchingSettings& run, 
     if (n % 4096 == 0 && emit.stopped()) return;
     before = lanes.force;
     lanes.step(n);
-    const double bias = run.i_start + run.ramp * (double(n + 1) * run.h);
+    const double tau = double(n + 1) * run.h;
+    const double bias = run.i_start + run.ramp * tau;
     const bool above_ic = run.i_start + run.ramp * (double(n) * run.h) >= 1.0;
     for (std::size_t l = lanes.size(); l-- > 0;) {
       meter[l] = meter[l] + meter_rate * (lanes.v[l] - meter[l]);
+      // A top (cos(phi) < 0), not a bottom the noise pushed the phase back
+      // through, where the force turns the same way.
+      const bool top_crossed = before[l] < 0.0 && lanes.force[l] > 0.0 && lanes.v[l] > 0.0 &&
+                               at_a_top(lanes.phi[l]);
+      if (top_crossed && meter[l] < 0.5 * run.v_switch) {
+        escape[l] = bias;
+        crossed_at[l] = tau;
+      }
       // Above Ic the well is gone: a junction still trapped escapes there.
-      const bool top_crossed = before[l] < 0.0 && lanes.force[l] > 0.0 && lanes.v[l] > 0.0;
-      if ((top_crossed || (bias >= 1.0 && !above_ic)) && meter[l] < 0.5 * run.v_switch)
+      // One that crossed a top within 5 t_meter is on its way to the meter.
+      if (bias >= 1.0 && !above_ic && meter[l] < 0.5 * run.v_switch &&
+          !(tau - crossed_at[l] < 5.0 * run.t_meter))
         escape[l] = bias;
       const bool switched = meter[l] > run.v_switch;
       if (!switched && bias < run.i_stop) continue;
@@ -166,9 +189,11 @@ void ramp_block(const NormalizedParams& junction, const SwitchingSettings& run, 
       meter[l] = meter[last];
       escape[l] = escape[last];
       before[l] = before[last];
+      crossed_at[l] = crossed_at[last];
       meter.pop_back();
       escape.pop_back();
       before.pop_back();
+      crossed_at.pop_back();
       lanes.remove(l);
     }
   }

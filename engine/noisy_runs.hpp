@@ -22,8 +22,9 @@ namespace jj {
 void noisy_normalized_iv(const NormalizedParams& junction, double gamma, std::uint32_t seed,
                          const IvRunSettings& run, SweepSink<IvPoint>& sink);
 
-// One noisy trajectory (number 0) from `start`: a sample after every
-// `every`-th step, with the tau after the step; returns the mean voltage
+// One noisy trajectory (number 0) from `start`: the start, then a sample
+// after every `every`-th step and after the recording's last, with the tau
+// after the step; returns the mean voltage
 // (phi(T_end) - phi(T_tr)) / T_avg when run.averaging, else 0.
 double noisy_normalized_trace(const NormalizedParams& junction, double gamma, std::uint32_t seed,
                               JunctionState start, const TraceSettings& run,
@@ -36,10 +37,11 @@ double noisy_normalized_trace(const NormalizedParams& junction, double gamma, st
 // the time constant t_meter (vbar' = (v - vbar) / t_meter), and the junction
 // has switched when vbar exceeds v_switch. The switching current is the bias
 // when the phase last crossed a barrier top upward (the force
-// I0 - sin(phi) + drive turning from negative to positive with v > 0) while
+// I0 - sin(phi) turning from negative to positive with v > 0 and cos(phi) < 0) while
 // vbar was below v_switch / 2: the escape that led to the running state,
 // not the moment the meter saw it; a junction still trapped when the bias
-// reaches Ic (where the well vanishes) escapes there. A ramp reaching i_stop
+// reaches Ic (where the well vanishes), with no top crossed in the last
+// 5 t_meter, escapes there. A ramp reaching i_stop
 // unswitched gives NaN. The junction is driven by the dc ramp alone.
 struct SwitchingSettings {
   double gamma = 0;

@@ -9,7 +9,9 @@ it back, ``Result.to_xarray`` and ``Result.to_datafile`` hand it on.
 Submodules: ``jjsim.datafile`` reads the programs' data files and the scan
 tables of tools/jj_scan, ``jjsim.plot`` draws files and results with
 matplotlib, ``jjsim.analysis`` measures them (Shapiro steps, hysteresis,
-periods, Lyapunov error bars).
+periods, Lyapunov error bars), ``jjsim.noise`` the thermal noise
+(``switching_currents``, switching histograms, escape rates and the exact
+results they are checked against).
 
 Everything is imported on first use: ``import jjsim`` loads neither the
 compiled engine nor matplotlib, so that reading and drawing files works on a
@@ -22,7 +24,7 @@ import os
 
 __all__ = ["__version__", "iv_normalized", "iv_physical", "trace_normalized", "trace_physical",
            "stroboscopic", "bifurcation", "lyapunov", "physical_params", "Result", "load",
-           "METHODS", "datafile", "plot", "analysis"]
+           "METHODS", "switching_currents", "datafile", "plot", "analysis", "noise"]
 
 
 def _read_version():
@@ -44,8 +46,8 @@ __version__ = _read_version()
 _LAZY = {name: "simulate" for name in ("iv_normalized", "iv_physical", "trace_normalized",
                                          "trace_physical", "stroboscopic", "bifurcation",
                                          "lyapunov", "physical_params", "METHODS")}
-_LAZY.update(Result="result", load="result")
-_SUBMODULES = ("datafile", "plot", "analysis", "result", "simulate")
+_LAZY.update(Result="result", load="result", switching_currents="noise")
+_SUBMODULES = ("datafile", "plot", "analysis", "result", "simulate", "noise")
 
 
 def __getattr__(name):

@@ -51,11 +51,13 @@ __all__ = [
     "bifurcation",
     "trace_normalized",
     "draw",
+    "escape_rate",
     "iv_normalized",
     "iv_physical",
     "lyapunov",
     "scan_map",
     "stroboscopic_section",
+    "switching_histogram",
     "trace",
 ]
 
@@ -944,6 +946,63 @@ def trace_normalized(result) -> Figure:
     return fig
 
 
+def _switching_title(fig: Figure, p: dict, what: str) -> None:
+    _title(fig, [f"{what} (jjsim.switching_currents): BetaC = {_n(p.get('beta_c'))}, "
+                 f"gamma = kT/E_J = {_n(p.get('gamma'))}, dI0/dτ = {_n(p.get('ramp_rate'))} Ic/rad, "
+                 f"{p.get('n')} ramps",
+                 f"switched when the voltmeter (time constant {_n(p.get('t_meter'))} rad) reads "
+                 f"v > {_n(p.get('v_switch'))}; BAOAB, h = {_n(p.get('h'))} rad; seed {p.get('seed')}"])
+
+
+def switching_histogram(*results, bins=50, labels=None) -> Figure:
+    """Histograms of switching currents (``jjsim.switching_currents``
+    results, one colour each, on shared bins), each with its mean and width
+    (standard deviation) in the legend."""
+    from .noise import switching_statistics
+
+    fig, ax = _figure()
+    values = [np.asarray(r.i_sw)[np.isfinite(r.i_sw)] for r in results]
+    edges = np.histogram_bin_edges(np.concatenate(values), bins=bins)
+    for k, (r, x) in enumerate(zip(results, values)):
+        stats = switching_statistics(r)
+        label = labels[k] if labels else f"γ = {_n(r.params.get('gamma'))}"
+        ax.hist(x, bins=edges, color=STEP_COLOURS[k % len(STEP_COLOURS)], alpha=0.6,
+                label=f"{label}: mean {stats['mean']:.4f}, width {stats['width']:.4f}, "
+                      f"{stats['switched']} of {stats['ramps']} switched")
+    _switching_title(fig, results[0].params, "Switching currents")
+    ax.set_xlabel("switching current I_sw / Ic")
+    ax.set_ylabel("ramps per bin")
+    ax.legend(fontsize=9)
+    ax.grid(True, color="#e0e0e0", lw=0.6)
+    return fig
+
+
+def escape_rate(*results, bins=50, kramers=True, labels=None) -> Figure:
+    """ln of the escape rate against the barrier Delta U / E_J, from the
+    switching histograms by Fulton and Dunkleberger's transformation
+    (``jjsim.noise.escape_rate``), with Kramers' rate as a line."""
+    from .noise import escape_rate as rates, kramers_rate
+
+    fig, ax = _figure()
+    for k, r in enumerate(results):
+        e = rates(r, bins=bins)
+        colour = STEP_COLOURS[k % len(STEP_COLOURS)]
+        label = labels[k] if labels else f"γ = {_n(r.params.get('gamma'))}"
+        ax.plot(e["barrier"] / r.params["gamma"], np.log(e["rate"]), "o", ms=4, color=colour,
+                label=f"{label}: from the histogram")
+        if kramers and e["i0"].size:
+            i = np.linspace(e["i0"].min(), e["i0"].max(), 200)
+            from .noise import barrier
+            ax.plot(barrier(i) / r.params["gamma"], np.log(kramers_rate(i, r.params["beta_c"],
+                    r.params["gamma"])), "-", color=colour, lw=1.2, label=f"{label}: Kramers")
+    _switching_title(fig, results[0].params, "Escape rate")
+    ax.set_xlabel("barrier ΔU / kT")
+    ax.set_ylabel("ln(Γ · 1 rad)   (Γ in units of ω_c)")
+    ax.legend(fontsize=9)
+    ax.grid(True, color="#e0e0e0", lw=0.6)
+    return fig
+
+
 def draw(data) -> Figure:
     """The picture of a loaded file or of a ``jjsim.Result``, by the
     function of its kind.
@@ -958,6 +1017,8 @@ def draw(data) -> Figure:
     kind = getattr(data, "kind", None)
     if kind == "trace_normalized":
         return trace_normalized(data)
+    if kind == "switching_currents":
+        return switching_histogram(data)
     from .result import file_form
 
     if kind is None or not hasattr(data, "params"):

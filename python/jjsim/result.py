@@ -237,12 +237,13 @@ _LAYOUT = {
     "trace_normalized": ("tau", ("tau",)),
     "stroboscopic": ("tau", ("tau",)),
     "trace_physical": ("t", ("t",)),
+    "switching_currents": ("ramp", ()),
 }
 
 _LONG_NAMES = {
     "i0": "bias current", "v": "voltage", "sweep": "sweep number (from 0)",
     "direction": "sweep direction (+1 up, -1 down)", "phi0": "phase at the start of the point",
-    "v0": "voltage at the start of the point", "tau": "time", "t": "time", "phi": "phase",
+    "v0": "voltage at the start of the point", "i_sw": "switching current", "tau": "time", "t": "time", "phi": "phase",
     "phi_mod": "phase modulo 2 pi", "lyap_phi": "Lyapunov exponent along phi",
     "lyap_v": "Lyapunov exponent along v", "lyap_sum": "sum of the Lyapunov exponents",
     "i": "bias current", "i_s": "supercurrent", "i_r": "resistive current",
@@ -268,7 +269,7 @@ def _units(result) -> dict:
     return {"i0": "Ic", "v": "Ic R (v = dphi/dtau)", "v0": "Ic R", "phi0": "rad", "phi": "rad",
             "phi_mod": "rad", "tau": "1/omega_c", "lyap_phi": "1/tau (omega_c)",
             "lyap_v": "1/tau (omega_c)", "lyap_sum": "1/tau (omega_c)", "sweep": "",
-            "direction": ""}
+            "direction": "", "i_sw": "Ic"}
 
 
 # ---- The programs' data files ------------------------------------------------------
@@ -307,7 +308,7 @@ class FileForm:
 
 _METHOD_TEXT = {"rk4": "Runge-Kutta IV ordine", "adams3": "Adams III ordine",
                 "adams4": "Adams IV ordine", "am5": "Adams-Moulton V ordine",
-                "am6": "Adams-Moulton VI ordine"}
+                "am6": "Adams-Moulton VI ordine", "baoab": "BAOAB Langevin"}
 # The rf programs (jj_lyap, jj_scatter, jj_strobe) name their two methods so.
 _RF_METHOD_TEXT = {"rk4": "Runge-Kutta quarto ordine", "adams3": "Adams"}
 _METHOD_NAMES = ("rk4", "adams3", "adams4", "am5", "am6")

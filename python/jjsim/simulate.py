@@ -278,6 +278,53 @@ def _stable(h, method, damping_time, *arrays):
             f"{damping_time})", h)
 
 
+def _noise(gamma, accurate, h, beta_c):
+    """The noise strength kT / E_J: 0 (the noiseless run, bit for bit), or a
+    positive number in the accurate mode with a mesh BAOAB is stable on."""
+    gamma = _number("gamma", gamma, "a finite noise strength kT/E_J of 0 or more")
+    if gamma < 0:
+        _refuse("gamma", "a finite noise strength kT/E_J of 0 or more", gamma)
+    if gamma and not accurate:
+        _refuse("gamma", "0 in the faithful mode (the programs have no noise; use "
+                "mode='accurate')", gamma)
+    if gamma and not h < 2 * math.sqrt(beta_c):
+        _refuse("h", f"a mesh length below 2 sqrt(beta_c) = {2 * math.sqrt(beta_c):.6g} with "
+                "noise (the stability bound of BAOAB)", h)
+    return gamma
+
+
+def _noisy_iv(a):
+    """iv_normalized with noise, from its checked arguments."""
+    settings = dict(beta_c=a["beta_c"], omega1=a["omega1"], i1=a["i1"], i0_initial=0.0,
+                    gamma=a["gamma"], noise_seed=a["seed"], h=a["h"], t_avg=a["t_avg"],
+                    t_tr=a["t_tr"], i_min=a["i_min"], i_max=a["i_max"], di=a["di"],
+                    sweeps=a["n_sweeps"], listed=a["listed"], start=a["s"], sweep_mode=a["w"],
+                    seed=a["seed"], threads=_threads(a["threads"]))
+    d = _engine.noisy_iv(settings, _progress(a["progress"]))
+    params = dict(beta_c=a["beta_c"], omega1=a["omega1"], i1=a["i1"], i0=a["i0"], h=a["h"],
+                  method="baoab", t_avg=a["t_avg"], t_tr=a["t_tr"], start=a["start"],
+                  sweep=a["sweep"], sweeps=a["sweeps"], seed=a["seed"], mode=a["mode"],
+                  gamma=a["gamma"], n_avg=d.pop("n_avg"), n_tr=d.pop("n_tr"))
+    _stable(a["h"], "rk4", "BetaC", d["v"])
+    return Result("iv_normalized", params, **d)
+
+
+def _noisy_trace(a):
+    """trace_normalized with noise, from its checked arguments."""
+    seed = _seed(a["seed"])
+    n_rec = _engine.span_to_steps(a["t_rec"], a["h"])
+    settings = dict(beta_c=a["beta_c"], omega1=a["omega1"], i1=a["i1"], i0_initial=a["i0"],
+                    gamma=a["gamma"], noise_seed=seed, h=a["h"], n_rec=n_rec, every=a["every"],
+                    phi0=a["phi0"], v0=a["v0"])
+    d = _engine.noisy_trace(settings, _progress(a["progress"]))
+    params = dict(beta_c=a["beta_c"], i0=a["i0"], omega1=a["omega1"], i1=a["i1"], h=a["h"],
+                  method="baoab", t_rec=a["t_rec"], phi0=a["phi0"], v0=a["v0"], every=a["every"],
+                  mode=a["mode"], gamma=a["gamma"], seed=seed, n_rec=n_rec)
+    _stable(a["h"], "rk4", "BetaC", d["phi"], d["v"])
+    return Result("trace_normalized", params, tau=d["tau"], phi=d["phi"], v=d["v"],
+                  phi_mod=np.fmod(d["phi"], TWO_PI))
+
+
 def _seed(seed):
     if seed is None:
         return int.from_bytes(os.urandom(4), "little")
@@ -294,7 +341,8 @@ def iv_normalized(beta_c: float, i0: Currents, *, omega1: float = 0.0, i1: float
                   h: float = 0.05, method: Method = "rk4", t_avg: float = 100.0,
                   t_tr: float = 50.0, start: str = "continuous", sweep: str = "up",
                   sweeps: float = 1, seed: int | None = None, mode: Mode = "accurate",
-                  threads: int | None = None, progress: Progress = None) -> Result:
+                  threads: int | None = None, progress: Progress = None,
+                  gamma: float = 0.0) -> Result:
     """IV characteristic of the normalized junction: the mean voltage <v> at
     every bias current after a transient.
 
@@ -325,6 +373,10 @@ def iv_normalized(beta_c: float, i0: Currents, *, omega1: float = 0.0, i1: float
     progress: None (silent), True (a progress bar, tqdm's in a notebook) or a
         callable given the fraction done, from 0 to 1, at most four times a
         second and 1.0 at the end.
+    gamma: thermal noise kT / E_J, >= 0 (accurate mode; 0: none, the
+        noiseless run bit for bit), integrated by BAOAB (jjsim.noise) in place
+        of ``method``, with h below 2 sqrt(beta_c); ``seed`` also seeds it: the
+        noise of a point depends on the seed, its sweep and its place in it.
 
     Returns a Result with the arrays i0 (Ic), v (<v>, in units of Ic R),
     sweep (from 0), direction (+1 up, -1 down), phi0 (rad) and v0 (Ic R),
@@ -344,6 +396,9 @@ def iv_normalized(beta_c: float, i0: Currents, *, omega1: float = 0.0, i1: float
                 sweep)
     seed = _seed(seed)
     accurate = _accurate(mode)
+    gamma = _noise(gamma, accurate, h, beta_c)
+    if gamma:
+        return _noisy_iv(locals())
     d = _engine.normalized_iv(beta_c, omega1, i1, 0.0, h, m, _START_DEPTH, t_avg, t_tr, i_min,
                               i_max, di, n_sweeps, listed, s, w, seed, accurate,
                               _threads(threads), _progress(progress))
@@ -357,7 +412,8 @@ def iv_normalized(beta_c: float, i0: Currents, *, omega1: float = 0.0, i1: float
 def trace_normalized(beta_c: float, i0: float, *, omega1: float = 0.0, i1: float = 0.0,
                      h: float = 0.05, method: Method = "rk4", t_rec: float = 100.0,
                      phi0: float = 0.0, v0: float = 0.0, every: int = 1,
-                     mode: Mode = "accurate", progress: Progress = None) -> Result:
+                     mode: Mode = "accurate", progress: Progress = None, gamma: float = 0.0,
+                     seed: int | None = None) -> Result:
     """Time trace of the normalized junction from (phi0, v0).
 
     beta_c: Stewart-McCumber parameter BetaC, > 0.
@@ -376,6 +432,9 @@ def trace_normalized(beta_c: float, i0: float, *, omega1: float = 0.0, i1: float
     progress: None (silent), True (a progress bar, tqdm's in a notebook) or a
         callable given the fraction done, from 0 to 1, at most four times a
         second and 1.0 at the end.
+    gamma: thermal noise kT / E_J as in iv_normalized (accurate mode only).
+    seed: seed of the noise (the trace is its trajectory 0), 0 to 2**32 - 1;
+        None draws one, which ``params`` records.
 
     Returns a Result with the arrays tau (rad), phi (rad), v (Ic R) and
     phi_mod (phi mod 2 pi, rad). Accurate: the start at tau = 0, every
@@ -391,6 +450,9 @@ def trace_normalized(beta_c: float, i0: float, *, omega1: float = 0.0, i1: float
     every = _whole("every", every, 1, _INT_MAX)
     _within_memory("t_rec", t_rec, _trace_samples(t_rec, h, every), "samples (one in every)")
     phi0, v0 = _number("phi0", phi0), _number("v0", v0)
+    gamma = _noise(gamma, _accurate(mode), h, beta_c)
+    if gamma:
+        return _noisy_trace(locals())
     d = _engine.normalized_trace(beta_c, i0, omega1, i1, h, m, _START_DEPTH, t_rec, False, 0.0,
                                  0.0, phi0, v0, every, _accurate(mode), _progress(progress))
     params = dict(beta_c=beta_c, i0=i0, omega1=omega1, i1=i1, h=h, method=method, t_rec=t_rec,

@@ -3,6 +3,7 @@
 // interface, the argument checks and the units live in jjsim/simulate.py:
 // these functions take the engine's own records, already checked.
 #include "iv_sweeps.hpp"
+#include "noise_module.hpp"
 #include "parallel.hpp"
 #include "physical_model.hpp"
 #include "random_start.hpp"
@@ -461,6 +462,7 @@ auto sampled_sweep(Run engine_run) {
 PYBIND11_MODULE(_engine, m) {
   m.doc() = "The junction engine's runs; use the keyword functions of jjsim instead.";
   m.def("default_threads", &default_thread_count);
+  add_noise_runs(m);
   m.def("normalized_iv", &normalized_iv_run);
   m.def("physical_iv", &physical_iv_run);
   m.def("physical_params", &derived);

@@ -1,0 +1,193 @@
+// The noisy runs of jjsim._engine (engine/noisy_runs.hpp). Each takes one
+// record of settings by field name, already checked by jjsim, and releases
+// the GIL while it computes.
+#include "noise_module.hpp"
+
+#include "noisy_runs.hpp"
+#include "voltage_average.hpp"
+
+#include <pybind11/numpy.h>
+#include <pybind11/stl.h>
+
+#include <chrono>
+#include <cstdint>
+#include <vector>
+
+namespace py = pybind11;
+
+namespace jj {
+namespace {
+
+template <class T>
+py::array_t<T> to_array(const std::vector<T>& values) {
+  py::array_t<T> array(py::ssize_t(values.size()));
+  std::copy(values.begin(), values.end(), array.mutable_data());
+  return array;
+}
+
+// Ctrl-C and progress(fraction), a few times a second, with the GIL taken
+// only then.
+class Beat {
+ public:
+  Beat(py::object progress, double total) : progress_(std::move(progress)), total_(total) {}
+  void operator()(double done) {
+    const auto now = std::chrono::steady_clock::now();
+    if (now - last_ < std::chrono::milliseconds(250)) return;
+    last_ = now;
+    py::gil_scoped_acquire gil;
+    if (PyErr_CheckSignals() != 0) throw py::error_already_set();
+    if (!progress_.is_none() && total_ > 0) progress_(std::min(done / total_, 1.0));
+  }
+  void finish() {
+    if (progress_.is_none()) return;
+    py::gil_scoped_acquire gil;
+    progress_(1.0);
+  }
+
+ private:
+  py::object progress_;
+  double total_;
+  std::chrono::steady_clock::time_point last_ = std::chrono::steady_clock::now();
+};
+
+template <class T>
+T get(const py::dict& d, const char* name) {
+  return d[name].cast<T>();
+}
+
+NormalizedParams junction_of(const py::dict& s) {
+  return NormalizedParams{get<double>(s, "beta_c"), get<double>(s, "i0_initial"),
+                          get<double>(s, "i1"), get<double>(s, "omega1")};
+}
+
+struct Points final : SweepSink<IvPoint> {
+  std::vector<int> sweep, direction;
+  std::vector<double> I0, v, phi0, v0;
+  Beat& beat;
+  explicit Points(Beat& b) : beat(b) {}
+  void point(const IvPoint& p) override {
+    sweep.push_back(p.sweep);
+    direction.push_back(p.direction == SweepDirection::up ? 1 : -1);
+    I0.push_back(p.I0);
+    v.push_back(p.v_mean);
+    phi0.push_back(p.phi_start);
+    v0.push_back(p.v_start);
+    beat(double(I0.size()));
+  }
+};
+
+// settings: beta_c, omega1, i1, i0_initial, gamma, noise_seed, h, t_avg,
+// t_tr, i_min, i_max, di, sweeps, listed, start, sweep_mode, seed, threads.
+py::dict noisy_iv(const py::dict& s, py::object progress) {
+  IvRunSettings run;
+  run.h = get<double>(s, "h");
+  run.spans = averaging_spans(get<double>(s, "t_avg"), get<double>(s, "t_tr"), run.h);
+  run.plan = SweepPlan{get<double>(s, "i_min"), get<double>(s, "i_max"), get<double>(s, "di"),
+                       get<double>(s, "sweeps"), get<std::vector<double>>(s, "listed")};
+  run.start = IvStart(get<int>(s, "start"));
+  run.sweep_mode = IvSweepMode(get<int>(s, "sweep_mode"));
+  run.seed = get<unsigned>(s, "seed");
+  run.bookkeeping = Bookkeeping::accurate;
+  run.threads = get<int>(s, "threads");
+  const int passes = run.sweep_mode == IvSweepMode::up_and_down ? 2 : 1;
+  Beat beat(std::move(progress), expected_points(run.plan, passes));
+  Points points(beat);
+  {
+    py::gil_scoped_release release;
+    noisy_normalized_iv(junction_of(s), get<double>(s, "gamma"),
+                        get<std::uint32_t>(s, "noise_seed"), run, points);
+  }
+  beat.finish();
+  py::dict d;
+  d["sweep"] = to_array(points.sweep);
+  d["direction"] = to_array(points.direction);
+  d["i0"] = to_array(points.I0);
+  d["v"] = to_array(points.v);
+  d["phi0"] = to_array(points.phi0);
+  d["v0"] = to_array(points.v0);
+  d["n_avg"] = run.spans.N_avg;
+  d["n_tr"] = run.spans.N_tr;
+  return d;
+}
+
+struct Samples final : TrajectorySink<TraceSample> {
+  std::vector<double> tau, phi, v;
+  Beat& beat;
+  explicit Samples(Beat& b) : beat(b) {}
+  void sample(const TraceSample& s) override {
+    tau.push_back(s.tau);
+    phi.push_back(s.y[0]);
+    v.push_back(s.y[1]);
+  }
+  void reached(double t) override { beat(t); }
+};
+
+// settings: beta_c, omega1, i1, i0_initial (the bias), gamma, noise_seed, h,
+// n_rec, every, phi0, v0.
+py::dict noisy_trace(const py::dict& s, py::object progress) {
+  TraceSettings run;
+  run.h = get<double>(s, "h");
+  run.N_rec = get<int>(s, "n_rec");
+  run.T_rec = run.N_rec * run.h;
+  run.every = get<int>(s, "every");
+  run.bookkeeping = Bookkeeping::accurate;
+  Beat beat(std::move(progress), run.T_rec);
+  Samples samples(beat);
+  {
+    py::gil_scoped_release release;
+    noisy_normalized_trace(junction_of(s), get<double>(s, "gamma"),
+                           get<std::uint32_t>(s, "noise_seed"),
+                           JunctionState{get<double>(s, "phi0"), get<double>(s, "v0")}, run,
+                           samples);
+  }
+  beat.finish();
+  py::dict d;
+  d["tau"] = to_array(samples.tau);
+  d["phi"] = to_array(samples.phi);
+  d["v"] = to_array(samples.v);
+  return d;
+}
+
+struct Switches final : SwitchingSink {
+  std::vector<double> i_sw;
+  Beat& beat;
+  explicit Switches(Beat& b) : beat(b) {}
+  void event(const SwitchingEvent& e) override {
+    i_sw.push_back(e.i_sw);
+    beat(double(i_sw.size()));
+  }
+};
+
+// settings: beta_c, gamma, h, seed, ramp, i_start, i_stop, v_switch,
+// t_meter, n, threads.
+py::array_t<double> switching(const py::dict& s, py::object progress) {
+  SwitchingSettings run;
+  run.gamma = get<double>(s, "gamma");
+  run.h = get<double>(s, "h");
+  run.seed = get<std::uint32_t>(s, "seed");
+  run.ramp = get<double>(s, "ramp");
+  run.i_start = get<double>(s, "i_start");
+  run.i_stop = get<double>(s, "i_stop");
+  run.v_switch = get<double>(s, "v_switch");
+  run.t_meter = get<double>(s, "t_meter");
+  run.count = get<std::uint64_t>(s, "n");
+  run.threads = get<int>(s, "threads");
+  Beat beat(std::move(progress), double(run.count));
+  Switches got(beat);
+  {
+    py::gil_scoped_release release;
+    switching_ramps(NormalizedParams{get<double>(s, "beta_c"), 0.0, 0.0, 0.0}, run, got);
+  }
+  beat.finish();
+  return to_array(got.i_sw);
+}
+
+}  // namespace
+
+void add_noise_runs(py::module_& m) {
+  m.def("noisy_iv", &noisy_iv);
+  m.def("noisy_trace", &noisy_trace);
+  m.def("switching", &switching);
+}
+
+}  // namespace jj

@@ -1,0 +1,88 @@
+"""Thermal noise through jjsim: the noiseless run at gamma = 0, the
+refusals, bits across threads, the escape-rate transformation on a known
+rate, and the exact overdamped mean voltage in its limits."""
+
+import math
+
+import numpy as np
+import pytest
+
+_engine = pytest.importorskip("jjsim._engine")
+
+import jjsim  # noqa: E402
+from jjsim import noise  # noqa: E402
+
+
+@pytest.mark.parametrize("start", ["continuous", "random", "rest"])
+def test_gamma_zero_is_the_noiseless_run_bit_for_bit(start):
+    kw = dict(start=start, seed=4, t_avg=20.0, t_tr=5.0)
+    assert jjsim.iv_normalized(2.0, (0.5, 1.5, 0.25), **kw) == \
+        jjsim.iv_normalized(2.0, (0.5, 1.5, 0.25), gamma=0.0, **kw)
+    assert jjsim.trace_normalized(2.0, 0.8, t_rec=10.0) == \
+        jjsim.trace_normalized(2.0, 0.8, t_rec=10.0, gamma=0)
+
+
+@pytest.mark.parametrize("call, name", [
+    (lambda: jjsim.iv_normalized(2.0, [1.0], gamma=0.1, mode="faithful"), "gamma"),
+    (lambda: jjsim.trace_normalized(2.0, 1.0, gamma=0.1, mode="faithful"), "gamma"),
+    (lambda: jjsim.iv_normalized(2.0, [1.0], gamma=-0.1), "gamma"),
+    (lambda: jjsim.iv_normalized(0.01, [1.0], gamma=0.1, h=0.5), "h"),
+    (lambda: noise.switching_currents(10, gamma=0.01, ramp_rate=0, n=3), "ramp_rate"),
+    (lambda: noise.switching_currents(10, gamma=0.01, ramp_rate=1e-3, n=3, i_start=1.0),
+     "i_start"),
+    (lambda: noise.switching_currents(10, gamma=0.0, ramp_rate=1e-3, n=3), "gamma"),
+])
+def test_noise_refusals_name_the_argument(call, name):
+    with pytest.raises(ValueError, match=rf"^{name} = "):
+        call()
+
+
+@pytest.mark.parametrize("function, kwargs", [
+    (lambda **kw: jjsim.iv_normalized(1.0, (0.6, 1.2, 0.1), t_avg=30.0, t_tr=5.0, gamma=0.05,
+                                      **kw), dict(start="random")),
+    (lambda **kw: jjsim.iv_normalized(1.0, (0.6, 1.2, 0.1), t_avg=30.0, t_tr=5.0, gamma=0.05,
+                                      sweeps=3, sweep="up_down", **kw), {}),
+    (lambda **kw: noise.switching_currents(10.0, gamma=0.02, ramp_rate=2e-3, n=67,
+                                           i_start=0.6, **kw), {}),
+])
+def test_a_seed_gives_the_same_bits_on_any_threads_and_is_recorded(function, kwargs):
+    one = function(seed=123, threads=1, **kwargs)
+    two = function(seed=123, threads=2, **kwargs)
+    assert one == two and one.params["seed"] == 123
+    assert function(seed=124, threads=2, **kwargs) != one
+
+
+def test_escape_rate_recovers_a_known_rate():
+    # A constant rate G under the ramp r: switching currents i_start + Exp(r / G).
+    rng = np.random.default_rng(1)
+    G, r = 0.02, 1e-3
+    i_sw = 0.5 + rng.exponential(r / G, 200000)
+    e = noise.escape_rate(i_sw, ramp_rate=r, bins=40, range=(0.5, 0.7), min_count=1000)
+    # Each bin's rate within four of its standard errors, about 1/sqrt(count).
+    assert np.all(np.abs(e["rate"] / G - 1) < 4 / np.sqrt(e["counts"]))
+    assert len(e["rate"]) == 40
+    stats = noise.switching_statistics(np.r_[i_sw, np.nan])
+    assert stats["ramps"] == 200001 and stats["switched"] == 200000
+    assert stats["mean"] == pytest.approx(0.5 + r / G, rel=1e-2)
+
+
+@pytest.mark.parametrize("i0, gamma, expected", [
+    (3.0, 0.02, math.sqrt(8.0)),  # cold: sqrt(i0^2 - 1), up to O(gamma^2)
+    (0.5, 0.02, 0.0),             # cold, below Ic: trapped
+    (0.5, 200.0, 0.5),            # hot: ohmic
+])
+def test_overdamped_mean_voltage_in_its_limits(i0, gamma, expected):
+    assert noise.overdamped_mean_voltage(i0, gamma) == pytest.approx(expected, rel=1e-3, abs=1e-9)
+
+
+def test_overdamped_mean_voltage_converges():
+    coarse = noise.overdamped_mean_voltage([0.5, 1.0, 1.5], 0.05, points=512, panels=16)
+    fine = noise.overdamped_mean_voltage([0.5, 1.0, 1.5], 0.05, points=2048, panels=64)
+    assert np.allclose(coarse, fine, rtol=1e-9)
+
+
+def test_switching_currents_lie_below_ic_and_shift_down_with_temperature():
+    cold = noise.switching_currents(10.0, gamma=0.002, ramp_rate=1e-3, n=64, i_start=0.7, seed=1)
+    hot = noise.switching_currents(10.0, gamma=0.02, ramp_rate=1e-3, n=64, i_start=0.7, seed=1)
+    assert np.all(cold.i_sw < 1.0 + 1e-3 * 0.05)
+    assert noise.switching_statistics(hot)["mean"] < noise.switching_statistics(cold)["mean"] - 0.02
