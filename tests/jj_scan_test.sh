@@ -247,6 +247,17 @@ check "no data line of the refused value" test -z "$(grep -v '^#' refused/scan.d
 check "the accepted value is merged" test "$(grep -v '^#' refused/scan.dat | awk '$1 == 1' | wc -l)" -eq 5
 check "the map shows the missing row" grep -q $'BetaC = 0 missing\t0' <("$plot" --series refused/scan.dat)
 
+# --- A scan whose runs will not fit: once its first run has finished, a warning
+# with the estimate (a df stand-in reports 2 kB free).
+mkdir -p small_disk
+printf '#!/usr/bin/env bash\necho "Filesystem 1024-blocks Used Available Capacity Mounted on"\necho "fake 100 98 2 98%% /"\n' >small_disk/df
+chmod +x small_disk/df
+PATH="$scratch/small_disk:$PATH" "$scan" -d space -j 1 "$ivnorm" tiny.txt 0.5 1 1.5 >/dev/null 2>err
+check "a warning estimates the space of the runs: $(cat err)" \
+  grep -qE '^jj_scan: warning: runs/(0.5|1|1.5).dat holds [0-9.]+ (bytes|kB): the 3 runs of this scan need about [0-9.]+ kB, and space has 2.0 kB free' err
+"$scan" -d space_enough -j 1 "$ivnorm" tiny.txt 0.5 1 >/dev/null 2>err
+check "no warning where they fit: $(cat err)" test ! -s err
+
 # --- A program killed by a signal: the table says so, as the job's report does.
 mkdir -p killer
 printf '#!/usr/bin/env bash\nkill -KILL $$\n' >killer/jj_ivnorm
