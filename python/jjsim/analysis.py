@@ -24,6 +24,7 @@ from dataclasses import dataclass, field
 from fractions import Fraction
 
 import numpy as np
+from numpy.typing import ArrayLike
 
 from .datafile import DataFile
 
@@ -89,7 +90,9 @@ def _nearest_ratio(v: float, omega1: float, max_denominator: int, tol: float) ->
     return None
 
 
-def shapiro_steps(i0, v, omega1, *, max_denominator=4, atol=None, rtol=2e-3, min_points=2):
+def shapiro_steps(i0: ArrayLike, v: ArrayLike, omega1: float, *, max_denominator: int = 4,
+                  atol: float | None = None, rtol: float = 2e-3,
+                  min_points: int = 2) -> list[Step]:
     """Plateaus of one branch (one sweep, one direction) of an IV curve.
 
     A point is on step n/m (m ≤ max_denominator, the smallest m first) when
@@ -99,6 +102,11 @@ def shapiro_steps(i0, v, omega1, *, max_denominator=4, atol=None, rtol=2e-3, min
     of the current) on the same ratio are plateaus. The default rtol admits
     the programs' averaging bias (N+1 voltages over N steps, 1/N relative)
     and the end effects of a window that is not whole rf periods.
+
+    i0, v: the branch's currents and mean voltages (any units, v in those
+    of omega1); omega1: the step voltage Omega1 (normalized: the rf
+    frequency in units of omega_c). Returns the plateaus, a list of Step in
+    the order of the current.
     """
     i0 = np.asarray(i0, dtype=float)
     v = np.asarray(v, dtype=float)
@@ -170,7 +178,8 @@ class Branch:
 def iv_branches(source) -> list[Branch]:
     """The branches (sweep, direction) of an IV curve: a loaded ivnorm or iv
     data file, or a result with arrays ``i0``, ``v`` and optionally
-    ``direction`` (+1 up, -1 down) and ``sweep``."""
+    ``direction`` (+1 up, -1 down) and ``sweep``: the ``source``. Returns
+    a list of Branch (currents and voltages in the source's units)."""
     kind = _kind(source)
     if kind not in ("ivnorm", "iv", None):
         _refuse_kind(source, "an IV curve")
@@ -196,7 +205,11 @@ def steps_of(source, omega1=None, **options) -> list[tuple[Branch, list[Step]]]:
     voltage Omega1 from the file's header or the result's ``params`` unless
     given, in the voltage unit of the curve (for jj_iv files and
     ``iv_physical`` results Omega1 times the voltage of v = 1: mV, the plasma
-    voltage or Ic R_normal)."""
+    voltage or Ic R_normal).
+
+    source: a loaded ivnorm or iv file, or an IV result; omega1: the step
+    voltage in the curve's voltage unit, or None; options: the keywords of
+    ``shapiro_steps``. Returns a list of (Branch, its Steps)."""
     if omega1 is None:
         omega1 = _parameter(source, "Omega1", "omega1") * _physical_voltage_unit(source)
     return [(b, shapiro_steps(b.i0, b.v, omega1, **options)) for b in iv_branches(source)]
@@ -265,12 +278,17 @@ def _jump(i0, running, ascending):
     return None
 
 
-def hysteresis_currents(i0_up, v_up, i0_down, v_down, *, threshold=None):
+def hysteresis_currents(i0_up: ArrayLike, v_up: ArrayLike, i0_down: ArrayLike,
+                        v_down: ArrayLike, *, threshold: float | None = None) -> Hysteresis:
     """Switching current of the upward branch (the first current, going up,
     at which |<v>| exceeds the threshold) and retrapping current of the
     downward branch (the last current, going down, at which it still does).
 
-    The threshold defaults to 1% of the largest |<v>| of the two branches.
+    i0_up, v_up, i0_down, v_down: the currents and mean voltages of the two
+    branches in their sweep order (any units); threshold: in the unit of v,
+    by default 1% of the largest |<v>| of the two branches. Returns a
+    Hysteresis (currents in the unit of i0, None where a branch never
+    switches).
     """
     i0_up, v_up = np.asarray(i0_up, float), np.asarray(v_up, float)
     i0_down, v_down = np.asarray(i0_down, float), np.asarray(v_down, float)
@@ -289,7 +307,11 @@ def hysteresis_currents(i0_up, v_up, i0_down, v_down, *, threshold=None):
 def hysteresis_of(source, **options) -> list[tuple[int, Hysteresis]]:
     """``hysteresis_currents`` of every sweep of an up-and-down IV file or
     result that has both branches, as (sweep, Hysteresis) with the sweeps
-    numbered from 0, as in results."""
+    numbered from 0, as in results.
+
+    source: a loaded ivnorm or iv file, or an IV result; options: the
+    keywords of ``hysteresis_currents`` (threshold). Returns the list of
+    (sweep, Hysteresis)."""
     branches = iv_branches(source)
     result = []
     for sweep in sorted({b.sweep for b in branches}):
@@ -324,6 +346,7 @@ class Period:
     candidate: int | None = None  # aperiodic: the p whose differences are least
 
     def describe(self) -> str:
+        """Returns the period found, or the drift, as text."""
         text = "aperiodic" if self.period is None else f"period {self.period}"
         if self.period is None and self.drifting and self.candidate:
             text += f", nearly period {self.candidate}"
@@ -337,7 +360,8 @@ def _spread(x, p):
     return np.abs(x[p:] - x[:-p]) if len(x) > p else np.empty(0)
 
 
-def sample_period(samples, *, max_period=64, atol=1e-7, rtol=1e-6):
+def sample_period(samples: ArrayLike, *, max_period: int = 64, atol: float = 1e-7,
+                  rtol: float = 1e-6) -> Period:
     """Smallest p ≤ max_period with |x[k+p] - x[k]| ≤ tol over the second
     half of the samples, tol = atol + rtol·max|x| (the files carry ten
     decimals); None when none fits (aperiodic, or a period beyond
@@ -349,6 +373,10 @@ def sample_period(samples, *, max_period=64, atol=1e-7, rtol=1e-6):
     by more than a factor 4 from the first quarter to the last, or stay
     below 1% of the samples' range (an orbit relaxing slowly, as near a
     bifurcation); a chaotic set does neither.
+
+    samples: the values sampled once per rf period (v or phi, any unit);
+    max_period: the longest period looked for, in samples; atol (in the
+    samples' unit) and rtol: the tolerance. Returns a Period.
     """
     x = np.asarray(samples, dtype=float)
     x = x[np.isfinite(x)]
@@ -383,7 +411,11 @@ def periods_of(source, **options) -> list[tuple[float, Period]]:
     """``sample_period`` of every current of a bifurcation (scatter) file or
     result (arrays ``i0`` and ``v``, one entry per sample), in the order of
     the current, or of the voltage samples of a stroboscopic file or result
-    (one entry, keyed by its I0)."""
+    (one entry, keyed by its I0).
+
+    source: a loaded scatter or strobe file, or a bifurcation or
+    stroboscopic result; options: the keywords of ``sample_period``.
+    Returns a list of (I0 in units of Ic, Period)."""
     kind = _kind(source)
     is_file = isinstance(source, DataFile)
     if kind == "strobe" and is_file:
@@ -423,18 +455,24 @@ class BlockEstimate:
     t: float = field(default=math.nan)
 
     def describe(self, digits=4) -> str:
+        """Returns the estimate as text, mean and error with ``digits``
+        decimals, and whether it is significantly positive."""
         if self.blocks < 2:
             return f"{self.mean:.{digits}f} (one block, no error bar)"
         verdict = "significantly positive" if self.positive else "not significantly positive"
         return f"{self.mean:.{digits}f} ± {self.error:.{digits}f} ({self.blocks} blocks, {verdict})"
 
 
-def block_average(values, *, confidence=0.99):
+def block_average(values: ArrayLike, *, confidence: float = 0.99) -> BlockEstimate:
     """Mean and standard error of block values (exponents measured over
     consecutive or independent blocks of equal length): the blocks must be
     long against the correlation time so that they are independent, which
     the caller chooses. With one block the error is NaN and nothing is
-    significant."""
+    significant.
+
+    values: the block values (any unit, e.g. 1/rad); confidence: the
+    two-sided level, from 0 to 1, of the test that the mean is positive.
+    Returns a BlockEstimate in the unit of the values."""
     from scipy import stats
 
     x = np.asarray(values, dtype=float)
@@ -462,7 +500,11 @@ def lyapunov_blocks_of(sources, column="lyap_phi", **options) -> list[tuple[floa
 
     One ``jjsim.lyapunov`` run can also hold every block: listed currents
     repeated with ``carry=True`` continue one trajectory from block to block;
-    then pass the blocks' values to ``block_average``."""
+    then pass the blocks' values to ``block_average``.
+
+    sources: loaded lyap files or lyapunov results; options: the keywords
+    of ``block_average``. Returns a list of (I0 in units of Ic,
+    BlockEstimate in 1/rad), in the order of the current."""
     per_current: dict[float, list[float]] = {}
     for source in sources:
         kind = _kind(source)
