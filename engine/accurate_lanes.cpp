@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <tuple>
 #include <utility>
 
 // sleef.h declares its AVX and AVX-512 functions only where the whole file is
@@ -40,9 +41,15 @@ inline void sines(const double* x, double* out) {
 }  // namespace plain
 
 namespace sse2 {
+// One trajectory's sine on the narrowest vector: the shortest latency.
+inline double one_sine(double x) {
+  return _mm_cvtsd_f64(Sleef_cinz_sind2_u35sse2(_mm_set_sd(x)));
+}
+
 template <std::size_t B>
 inline void sines(const double* x, double* out) {
-  for (std::size_t i = 0; i < B; i += 2)
+  if constexpr (B == 1) out[0] = one_sine(x[0]);
+  for (std::size_t i = 0; i + 1 < B; i += 2)
     _mm_storeu_pd(out + i, Sleef_cinz_sind2_u35sse2(_mm_loadu_pd(x + i)));
 }
 #include "accurate_lanes_kernel.inc"
@@ -53,7 +60,8 @@ inline void sines(const double* x, double* out) {
 namespace avx {
 template <std::size_t B>
 inline void sines(const double* x, double* out) {
-  for (std::size_t i = 0; i < B; i += 4)
+  if constexpr (B == 1) out[0] = sse2::one_sine(x[0]);
+  for (std::size_t i = 0; i + 3 < B; i += 4)
     _mm256_storeu_pd(out + i, Sleef_cinz_sind4_u35avx(_mm256_loadu_pd(x + i)));
 }
 #include "accurate_lanes_kernel.inc"
@@ -65,7 +73,8 @@ inline void sines(const double* x, double* out) {
 namespace avx512 {
 template <std::size_t B>
 inline void sines(const double* x, double* out) {
-  for (std::size_t i = 0; i < B; i += 8)
+  if constexpr (B == 1) out[0] = sse2::one_sine(x[0]);
+  for (std::size_t i = 0; i + 7 < B; i += 8)
     _mm512_storeu_pd(out + i, Sleef_cinz_sind8_u35avx512fnofma(_mm512_loadu_pd(x + i)));
 }
 #include "accurate_lanes_kernel.inc"
@@ -114,6 +123,23 @@ AccurateLanes accurate_lane_means(const NormalizedParams& junction, double h,
     case VectorWidth::one: break;
   }
   return plain::means(junction, h, method, start_depth, spans, batch);
+}
+
+AccurateContinuousSweep::AccurateContinuousSweep(const NormalizedParams& junction, double h,
+                                                 IntegrationMethod method, int start_depth,
+                                                 const AveragingSpans& spans)
+    : BetaC_(junction.BetaC), h_(h), method_(method), start_depth_(start_depth), spans_(spans),
+      drive_(junction.I1, junction.Omega1, h) {}
+
+double AccurateContinuousSweep::point(double I0) {
+  const auto args = std::tie(BetaC_, I0, drive_, h_, method_, start_depth_, spans_, phi_, v_);
+  switch (vector_width()) {
+    case VectorWidth::avx512: return std::apply(avx512::continuous_point, args);
+    case VectorWidth::avx: return std::apply(avx::continuous_point, args);
+    case VectorWidth::sse2: return std::apply(sse2::continuous_point, args);
+    case VectorWidth::one: break;
+  }
+  return std::apply(plain::continuous_point, args);
 }
 
 }  // namespace jj

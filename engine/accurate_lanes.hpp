@@ -78,4 +78,25 @@ AccurateLanes accurate_lane_means(const NormalizedParams& junction, double h,
                                   IntegrationMethod method, int start_depth,
                                   const AveragingSpans& spans, const AccurateLaneBatch& batch);
 
+// A continuous sweep of the accurate mode: one trajectory from rest, each
+// point going on from the state the one before left (the multistep history
+// rebuilt, tau from 0), on the same sines, drive and reduced phase as the
+// lanes, so a point computed here and one on a lane from the same start are
+// the same bits.
+class AccurateContinuousSweep {
+ public:
+  AccurateContinuousSweep(const NormalizedParams& junction, double h, IntegrationMethod method,
+                          int start_depth, const AveragingSpans& spans);
+  // The mean voltage at I0.
+  double point(double I0);
+
+ private:
+  double BetaC_, h_;
+  IntegrationMethod method_;
+  int start_depth_;
+  AveragingSpans spans_;
+  HalfStepDrive drive_;
+  double phi_ = 0, v_ = 0;
+};
+
 }  // namespace jj

@@ -99,6 +99,31 @@ void continuous_sweep(const typename Kind::Params& junction, const IvRunSettings
   });
 }
 
+// The normalized junction's continuous sweeps in the accurate mode: one
+// trajectory on the sines, drive table and reduced phase of the vector lanes.
+void accurate_continuous_sweep(const NormalizedParams& junction, const IvRunSettings& run, int k,
+                               Emitter<IvPoint>& emit) {
+  AccurateContinuousSweep sweep(junction, run.h, run.method, run.start_depth, run.spans);
+  const SweepSpan span = sweep_span(run.plan, k);
+  double I0 = 0;
+  CurrentWalk up(span, SweepDirection::up, run.bookkeeping);
+  while (!emit.stopped() && up.next(I0))
+    emit(IvPoint{k, SweepDirection::up, I0, sweep.point(I0), 0.0, 0.0});
+  if (run.sweep_mode != IvSweepMode::up_and_down) return;
+  CurrentWalk down(span, SweepDirection::down, run.bookkeeping);
+  while (!emit.stopped() && down.next(I0))
+    emit(IvPoint{k, SweepDirection::down, I0, sweep.point(I0), 0.0, 0.0});
+}
+
+template <class Kind>
+void sweep_job(const typename Kind::Params& junction, const IvRunSettings& run, int k,
+               Emitter<IvPoint>& emit) {
+  if constexpr (std::is_same_v<Kind, NormalizedIv>) {
+    if (run.bookkeeping == Bookkeeping::accurate) return accurate_continuous_sweep(junction, run, k, emit);
+  }
+  continuous_sweep<Kind>(junction, run, k, emit);
+}
+
 // Independent points, B side by side, each with the bits it would have alone.
 template <class Kind>
 struct IndependentPoints {
@@ -184,7 +209,7 @@ void iv_sweeps(const typename Kind::Params& junction, const IvRunSettings& run,
   if (run.start == IvStart::continuous) {
     run_sweep_jobs<IvPoint>(
         sweeps, run.threads,
-        [&](int k, Emitter<IvPoint>& emit) { continuous_sweep<Kind>(junction, run, k, emit); },
+        [&](int k, Emitter<IvPoint>& emit) { sweep_job<Kind>(junction, run, k, emit); },
         deliver);
   } else {
     StartDraws draws(run.seed);

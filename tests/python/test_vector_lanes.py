@@ -83,3 +83,20 @@ def test_on_a_step_the_reduced_phase_gives_omega1_to_rounding(jjsim, method):
     r = jjsim.iv_normalized(0.5, (1.1, 1.5, 0.1), omega1=1.0, i1=1.0, h=period / 64,
                             t_avg=3000 * period, t_tr=300 * period, start="rest", method=method)
     assert np.max(np.abs(r.v - 1.0)) < 1e-13
+
+
+@pytest.mark.parametrize("method", ["rk4", "adams4", "am6"])
+def test_a_continuous_sweep_starts_with_the_point_from_rest(jjsim, method):
+    # The continuous sweep runs one trajectory on the lanes' sines, drive and
+    # reduced phase: its first point, from rest, is the lanes' point from rest.
+    kwargs = dict(omega1=0.5, i1=1.0, h=2 * math.pi / 0.5 / 50, t_avg=300, t_tr=100,
+                  method=method)
+    sweep = jjsim.iv_normalized(4, (0.3, 1.5, 0.3), start="continuous", sweep="up_down", **kwargs)
+    rest = jjsim.iv_normalized(4, (0.3, 1.5, 0.3), start="rest", **kwargs)
+    assert sweep.v[:1].tobytes() == rest.v[:1].tobytes()
+    # Hysteresis without rf: coming down, the junction keeps running at
+    # I0 = 0.9, below the switching current 1, above the retrapping 0.64.
+    kwargs.update(omega1=0.0, i1=0.0)
+    sweep = jjsim.iv_normalized(4, (0.3, 1.5, 0.3), start="continuous", sweep="up_down", **kwargs)
+    up, down = sweep.v[:5], sweep.v[5:][::-1]
+    assert abs(up[2]) < 1e-6 and down[2] > 0.5
