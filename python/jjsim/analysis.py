@@ -26,6 +26,7 @@ from fractions import Fraction
 import numpy as np
 from numpy.typing import ArrayLike
 
+from . import rf_periods
 from .datafile import DataFile
 
 __all__ = [
@@ -91,21 +92,28 @@ def _nearest_ratio(v: float, omega1: float, max_denominator: int, tol: float) ->
 
 
 def shapiro_steps(i0: ArrayLike, v: ArrayLike, omega1: float, *, max_denominator: int = 4,
-                  atol: float | None = None, rtol: float = 2e-3,
-                  min_points: int = 2) -> list[Step]:
+                  atol: float | None = None, rtol: float = 2e-3, min_points: int = 2,
+                  flatness: float = 0.02) -> list[Step]:
     """Plateaus of one branch (one sweep, one direction) of an IV curve.
 
     A point is on step n/m (m ≤ max_denominator, the smallest m first) when
     |<v> - (n/m)·Omega1| ≤ atol + rtol·|<v>|; atol defaults to 1e-3·Omega1
     divided by max_denominator², below half the gap between any two such
     ratios. Runs of at least ``min_points`` consecutive points (in the order
-    of the current) on the same ratio are plateaus. The default rtol admits
-    the programs' averaging bias (N+1 voltages over N steps, 1/N relative)
-    and the end effects of a window that is not whole rf periods.
+    of the current) on the same ratio are plateaus when they are also flat:
+    between any two neighbours |Δ<v>| ≤ atol + flatness·S·|ΔI0|, S the
+    larger of the branch's mean slope (its range of <v> over its range of
+    I0) and the chord |<v>/I0| (about the resistance a running junction
+    shows). A smooth curve crossing a ratio's level puts a point or two
+    within the tolerance but climbs at about S between them: no plateau.
+    The default rtol admits the programs' averaging bias (N+1 voltages over
+    N steps, 1/N relative); a window that is not whole rf periods tilts the
+    plateaus beyond it (steps_of warns of such a window).
 
     i0, v: the branch's currents and mean voltages (any units, v in those
     of omega1); omega1: the step voltage Omega1 (normalized: the rf
-    frequency in units of omega_c). Returns the plateaus, a list of Step in
+    frequency in units of omega_c); flatness: the largest slope on a
+    plateau, as a fraction of S. Returns the plateaus, a list of Step in
     the order of the current.
     """
     i0 = np.asarray(i0, dtype=float)
@@ -118,10 +126,16 @@ def shapiro_steps(i0: ArrayLike, v: ArrayLike, omega1: float, *, max_denominator
     order = np.argsort(i0[keep], kind="stable")
     i0, v = i0[keep][order], v[keep][order]
     labels = [_nearest_ratio(x, omega1, max_denominator, atol + rtol * abs(x)) for x in v]
+    slope = float(np.ptp(v) / np.ptp(i0)) if len(v) > 1 and np.ptp(i0) > 0 else 0.0
+    with np.errstate(divide="ignore", invalid="ignore"):
+        chord = np.nan_to_num(np.abs(v / i0), nan=0.0, posinf=0.0)
+    reference = np.maximum(slope, chord[1:])
+    flat = np.abs(np.diff(v)) <= atol + flatness * reference * np.diff(i0)
     steps = []
     start = 0
     for end in range(1, len(v) + 1):
-        if end < len(v) and labels[end] == labels[start] and labels[end] is not None:
+        if (end < len(v) and labels[end] == labels[start] and labels[end] is not None
+                and flat[end - 1]):
             continue
         if labels[start] is not None and end - start >= min_points:
             steps.append(_step(i0, v, start, end - 1, labels[start], omega1))
@@ -205,14 +219,55 @@ def steps_of(source, omega1=None, **options) -> list[tuple[Branch, list[Step]]]:
     voltage Omega1 from the file's header or the result's ``params`` unless
     given, in the voltage unit of the curve (for jj_iv files and
     ``iv_physical`` results Omega1 times the voltage of v = 1: mV, the plasma
-    voltage or Ic R_normal).
+    voltage or Ic R_normal). Warns (IncommensurateWarning) when the
+    averaging window is not whole rf periods, as the simulations do.
 
     source: a loaded ivnorm or iv file, or an IV result; omega1: the step
     voltage in the curve's voltage unit, or None; options: the keywords of
     ``shapiro_steps``. Returns a list of (Branch, its Steps)."""
+    _warn_window(source)
     if omega1 is None:
         omega1 = _parameter(source, "Omega1", "omega1") * _physical_voltage_unit(source)
     return [(b, shapiro_steps(b.i0, b.v, omega1, **options)) for b in iv_branches(source)]
+
+
+def _rf_of(source):
+    """(h, Omega1 in the model's time unit, I1) of a file or result; None
+    where unknown."""
+    header = getattr(source, "header", None)
+    if isinstance(source, DataFile) and header is not None:
+        return header.get("h"), header.get("Omega1"), header.get("I1")
+    params = getattr(source, "params", None) or {}
+    return params.get("h"), params.get("omega1"), params.get("i1")
+
+
+def _precision(source, h, omega1):
+    """A file's header gives h and Omega1 to six decimals only."""
+    return rf_periods.printed_precision(h, omega1) if isinstance(source, DataFile) else 0.0
+
+
+def _warn_window(source):
+    """The simulation functions' warning on an averaging window that is not
+    whole rf periods, in the same words, for a result or a file."""
+    h, omega1, i1 = _rf_of(source)
+    if isinstance(source, DataFile):
+        steps = source.header.get("averaged_steps")
+    else:
+        steps = (getattr(source, "params", None) or {}).get("n_avg")
+    if None in (h, omega1, i1, steps) or not (i1 != 0 and omega1 > 0 and h > 0):
+        return
+    rf_periods.warn(rf_periods.window_advice(int(steps), h, omega1,
+                                             _precision(source, h, omega1)), stacklevel=4)
+
+
+def _warn_mesh(source):
+    """The simulation functions' warning on a mesh that does not divide the
+    rf period (sections drift), for a result or a file."""
+    h, omega1, i1 = _rf_of(source)
+    if None in (h, omega1, i1) or not (i1 != 0 and omega1 > 0 and h > 0):
+        return
+    rf_periods.warn(rf_periods.mesh_advice(h, omega1, _precision(source, h, omega1)),
+                    stacklevel=4)
 
 
 def _physical_voltage_unit(source) -> float:
@@ -372,7 +427,10 @@ def sample_period(samples: ArrayLike, *, max_period: int = 64, atol: float = 1e-
     the candidate p whose differences at the end are least when those fall
     by more than a factor 4 from the first quarter to the last, or stay
     below 1% of the samples' range (an orbit relaxing slowly, as near a
-    bifurcation); a chaotic set does neither.
+    bifurcation), and still shrink at the very end: the largest difference
+    of the last eighth's second half is below that of its first half. A
+    chaotic set does not fall; an intermittent one may rest near an
+    unstable orbit for a while, but leaves it: its differences grow again.
 
     samples: the values sampled once per rf period (v or phi, any unit);
     max_period: the longest period looked for, in samples; atol (in the
@@ -402,9 +460,19 @@ def sample_period(samples: ArrayLike, *, max_period: int = 64, atol: float = 1e-
         if best is None or last < start_end[1]:
             best, start_end = p, (first, last)
             best_ratio = first / last if last > 0 else math.inf
-    drifting = best is not None and (best_ratio > 4 or start_end[1] < 0.01 * float(np.ptp(x)))
+    drifting = (best is not None and (best_ratio > 4 or start_end[1] < 0.01 * float(np.ptp(x)))
+                and _shrinking(_spread(x, best)))
     return Period(None, np.empty(0), drifting, start_end[0], start_end[1], tol, len(x),
                   best if drifting else None)
+
+
+def _shrinking(differences):
+    """Whether differences x[k+p] - x[k] still fall at the end of the set:
+    the last eighth (at least 8 of them) split in halves, the largest of the
+    later half below the largest of the earlier one."""
+    tail = differences[-max(8, len(differences) // 8):]
+    half = len(tail) // 2
+    return bool(np.max(tail[half:]) < np.max(tail[:half]))
 
 
 def periods_of(source, **options) -> list[tuple[float, Period]]:
@@ -418,6 +486,8 @@ def periods_of(source, **options) -> list[tuple[float, Period]]:
     Returns a list of (I0 in units of Ic, Period)."""
     kind = _kind(source)
     is_file = isinstance(source, DataFile)
+    if kind in ("strobe", "scatter"):
+        _warn_mesh(source)
     if kind == "strobe" and is_file:
         return [(source.header.get("I0", math.nan), sample_period(source.column("v"), **options))]
     if kind == "strobe" or (kind is None and hasattr(source, "phi_mod")):

@@ -573,22 +573,18 @@ def stroboscopic_section(data: DataFile | None = None, *, phi_mod=None, v=None, 
 
 
 def _transient_currents(currents: np.ndarray, samples: np.ndarray, order: np.ndarray, spread: float):
-    """The currents whose sampled voltages are still in their transient: the
-    last quarter of the samples repeats a few values (a periodic orbit) while
-    the first quarter strays from them. Chaos strays all the way through."""
+    """The currents whose sampled voltages are still in their transient, as
+    jjsim.analysis.sample_period tells them: a periodic orbit reached only
+    late, or differences still shrinking at the end. Chaos, intermittent
+    chaos resting near an unstable orbit included, is not marked."""
+    from .analysis import sample_period
+
     flagged = []
-    tolerance = 1e-3 * spread
     for current in np.unique(currents):
         mine = samples[currents == current][np.argsort(order[currents == current], kind="stable")]
         if mine.size < 8:
             continue
-        quarter = mine.size // 4
-        late = np.sort(mine[-quarter:])
-        clusters = 1 + int(np.sum(np.diff(late) > tolerance))
-        if clusters > quarter // 2:
-            continue
-        distance = np.min(np.abs(mine[:quarter, None] - late[None, :]), axis=1)
-        if np.max(distance) > 10 * tolerance:
+        if sample_period(mine).drifting:
             flagged.append(current)
     return np.array(flagged)
 

@@ -41,7 +41,7 @@ from typing import Callable, Literal, Sequence, Union
 
 import numpy as np
 
-from . import _engine
+from . import _engine, rf_periods
 from .result import Result
 
 __all__ = ["iv_normalized", "iv_physical", "trace_normalized", "trace_physical",
@@ -193,13 +193,20 @@ def _within_memory(name, value, entries, what):
 
 def _currents(i0, sweeps, scale=1.0, name="i0", per_point=1):
     """(i_min, i_max, di, sweeps, listed) in units of Ic from a range tuple
-    (i_min, i_max, di) or a sequence of currents (one sweep). per_point: the
-    entries of the result each point gives."""
-    if isinstance(i0, tuple) and len(i0) == 3:
+    (i_min, i_max, di) or a list or 1-D array of currents (one sweep).
+    per_point: the entries of the result each point gives."""
+    accepted = "a tuple (i_min, i_max, di), or a list or 1-D array of currents"
+    if isinstance(i0, tuple) and len(i0) != 3:
+        _refuse(name, accepted + f" (a tuple of {len(i0)} is neither; [a, b] lists currents)", i0)
+    if isinstance(i0, tuple):
         i_min, i_max, di = (_number(f"{name}[{k}]", x) / scale for k, x in enumerate(i0))
         for k, x in enumerate((i_min, i_max, di)):
             if not math.isfinite(x):
                 _refuse(f"{name}[{k}]", "a current that stays finite in units of Ic", i0[k])
+        if not i_max >= i_min:
+            _refuse(f"{name}[1]", f"a highest current of at least the lowest, {i0[0]!r}", i0[1])
+        if not di > 0:
+            _refuse(f"{name} step", "a positive current step (the sweep runs from i_min up)", i0[2])
         _engine_check(f"{name} step", i0[2], _engine.check_current_step(i_min, i_max, di),
                       scale)
         sweeps = _number("sweeps", sweeps, "a number of sweeps from 1 to 2147483647")
@@ -209,10 +216,14 @@ def _currents(i0, sweeps, scale=1.0, name="i0", per_point=1):
         _within_memory(name, i0, points * per_point, "a grid")
         _within_memory("sweeps", sweeps, points * per_point * math.ceil(sweeps), "sweeps")
         return i_min, i_max, di, sweeps, []
+    if not isinstance(i0, (list, np.ndarray)):
+        _refuse(name, accepted, i0)
     try:
-        listed = np.asarray(i0, dtype=float).ravel() / scale
+        listed = np.asarray(i0, dtype=float) / scale
     except (TypeError, ValueError):
-        _refuse(name, "a tuple (i_min, i_max, di) or a sequence of currents", i0)
+        _refuse(name, accepted, i0)
+    if listed.ndim != 1:
+        _refuse(name, accepted + f" (this one has {listed.ndim} dimensions)", "[...]")
     if listed.size == 0 or not np.all(np.isfinite(listed)):
         _refuse(name, "a non-empty sequence of finite currents", i0)
     if sweeps != 1:
@@ -230,6 +241,50 @@ def _spans(h, t_avg, t_tr):
     T_avg = _engine.span_to_steps(t_avg, h) * h
     _engine_check("t_tr", t_tr, _engine.check_transient_span(t_tr, T_avg, h))
     return t_avg, t_tr
+
+
+def _rf_mesh(h, omega1):
+    """The mesh length: by default the longest up to 0.05 that divides the
+    rf period (sections then sample one rf phase, windows hold whole
+    periods); an explicit one is kept, with a warning when it does not."""
+    if h is None:
+        return _mesh(rf_periods.default_mesh(omega1))
+    return _mesh(h)
+
+
+def _rf_spans(h, omega1, t_avg, t_tr, cycles_avg, cycles_tr):
+    """(t_avg, t_tr) of an IV run: given in rad, or in rf cycles, or by
+    default whole rf periods covering 100 and 50 rad (those spans without
+    rf). Warns when the window is not whole rf periods."""
+    spans = []
+    for name, t, cycles, least, fallback in (("t_avg", t_avg, cycles_avg, 1, 100.0),
+                                             ("t_tr", t_tr, cycles_tr, 0, 50.0)):
+        cycles_name = "cycles_" + name[2:]
+        if cycles is not None:
+            if t is not None:
+                _refuse(cycles_name, f"None when {name} is given (one span, in rad or in cycles)",
+                        cycles)
+            if not omega1 > 0:
+                _refuse(cycles_name, "None without rf (omega1 > 0 gives the cycles' length)",
+                        cycles)
+            t = _whole(cycles_name, cycles, least, _INT_MAX) * _engine.rf_period(omega1)
+        elif t is None:
+            t = (rf_periods.whole_cycles(fallback, omega1) * _engine.rf_period(omega1)
+                 if omega1 > 0 else fallback)
+        spans.append(t)
+    t_avg, t_tr = _spans(h, *spans)
+    return t_avg, t_tr
+
+
+def _warn_window(h, omega1, i1, t_avg):
+    if omega1 > 0 and i1 != 0:
+        rf_periods.warn(rf_periods.window_advice(_engine.span_to_steps(t_avg, h), h, omega1),
+                        stacklevel=4)
+
+
+def _warn_mesh(h, omega1, i1):
+    if i1 != 0:
+        rf_periods.warn(rf_periods.mesh_advice(h, omega1), stacklevel=4)
 
 
 def _rf_cycles(omega1, h, cycles_tr, cycles_rec, at_least_one_step=False):
@@ -266,16 +321,39 @@ def _junction(beta_c, omega1, i1, omega1_positive=False):
 _STABLE_H_PER_BETA_C = {"rk4": 2.78, "adams3": 0.54, "adams4": 0.30, "am5": 1.38, "am6": 0.83}
 
 
-def _stable(h, method, damping_time, *arrays):
+def _voltage_bound(scale, i0, i1, v0=0.0):
+    """The largest |v| a driven junction reaches: BetaC v' = F - v (the
+    normalized model, F = I0 + I1 sin(Omega1 tau) - sin phi) pulls v toward
+    F, |F| <= |I0| + |I1| + 1, so |v| never exceeds that or its start |v0|
+    (scale 1). In the physical model's plasma units v' = F - v / sqrt(BetaC)
+    pulls v toward sqrt(BetaC) F: scale is sqrt(BetaC) of the largest
+    resistance."""
+    drive = float(np.max(np.abs(i0), initial=0.0)) + abs(i1) + 1.0
+    return max(float(np.max(np.abs(v0), initial=0.0)), scale * drive)
+
+
+# An integration that stays faithful to the flow stays within the bound; one
+# that leaves it by this factor has diverged (its error is of the solution's size).
+_BOUND_MARGIN = 2.0
+
+
+def _stable(h, method, damping_time, *arrays, bound=None, bounded=()):
     """Refuses a run that diverged: an unstable mesh length gives inf or nan
-    somewhere, never a number to trust. damping_time: the model's damping
-    time in its time unit, BetaC (normalized) or sqrt(BetaC) (physical)."""
-    if all(np.all(np.isfinite(a)) for a in arrays if a is not None):
+    somewhere, or voltages (``bounded``) beyond twice the bound the drive
+    and damping allow (_voltage_bound), never a number to trust.
+    damping_time: the model's damping time in its time unit, BetaC
+    (normalized) or sqrt(BetaC) (physical)."""
+    finite = all(np.all(np.isfinite(a)) for a in (*arrays, *bounded) if a is not None)
+    largest = max((float(np.max(np.abs(a), initial=0.0)) for a in bounded if a is not None),
+                  default=0.0)
+    if finite and (bound is None or largest <= _BOUND_MARGIN * bound):
         return
     name = method if isinstance(method, str) else list(METHODS)[method]
-    _refuse("h", "a mesh length the integration stays stable with: this run diverged "
-            f"(for a small BetaC, {name} needs h below {_STABLE_H_PER_BETA_C[name]} "
-            f"{damping_time})", h)
+    beyond = "" if not finite else (f": |v| reached {largest:.3g} where the drive and damping "
+                                    f"bound it by {bound:.3g}")
+    _refuse("h", "a mesh length the integration stays stable with: this run diverged"
+            f"{beyond} (for a small BetaC, {name} needs h below "
+            f"{_STABLE_H_PER_BETA_C[name]} {damping_time})", h)
 
 
 def _noise(gamma, accurate, h, beta_c):
@@ -338,8 +416,9 @@ _SWEEP = {"up": 0, "up_down": 1}
 
 
 def iv_normalized(beta_c: float, i0: Currents, *, omega1: float = 0.0, i1: float = 0.0,
-                  h: float = 0.05, method: Method = "rk4", t_avg: float = 100.0,
-                  t_tr: float = 50.0, start: str = "continuous", sweep: str = "up",
+                  h: float | None = None, method: Method = "rk4", t_avg: float | None = None,
+                  t_tr: float | None = None, cycles_avg: int | None = None,
+                  cycles_tr: int | None = None, start: str = "continuous", sweep: str = "up",
                   sweeps: float = 1, seed: int | None = None, mode: Mode = "accurate",
                   threads: int | None = None, progress: Progress = None,
                   gamma: float = 0.0) -> Result:
@@ -351,10 +430,19 @@ def iv_normalized(beta_c: float, i0: Currents, *, omega1: float = 0.0, i1: float
         included, or a sequence of currents (one sweep, in that order).
     omega1: rf angular frequency Omega1 in units of omega_c, >= 0.
     i1: rf amplitude I1 in units of Ic.
-    h: mesh length (integration step) in rad, > 0.
+    h: mesh length (integration step) in rad, > 0. Default: 0.05 without rf;
+        with rf (omega1 > 0) the longest h up to 0.05 that divides the rf
+        period 2 pi / omega1 (T_rf / M, M whole).
     method: the integrator, 'rk4', 'adams3', 'adams4', 'am5' or 'am6' (or 0 to 4).
-    t_avg: averaging window in rad (whole mesh steps).
-    t_tr: transient before every window in rad, >= 0.
+    t_avg: averaging window in rad (whole mesh steps). Default: 100 without
+        rf; with rf the fewest whole rf periods covering 100 rad, so that the
+        mean holds no part of the rf oscillation and Shapiro steps are flat.
+    t_tr: transient before every window in rad, >= 0. Default: 50 without
+        rf; with rf the fewest whole rf periods covering 50 rad.
+    cycles_avg, cycles_tr: the window (>= 1) and the transient (>= 0) in
+        whole rf cycles instead of t_avg, t_tr (rf only).
+    An explicit h or window that is not whole rf periods is kept, with one
+    jjsim.rf_periods.IncommensurateWarning naming the fix.
     start: 'continuous' (each sweep from rest, the state carried from point
         to point, which shows hysteresis), 'random' (every point from a
         random phase and voltage drawn from ``seed`` in the order of the
@@ -384,11 +472,12 @@ def iv_normalized(beta_c: float, i0: Currents, *, omega1: float = 0.0, i1: float
     n_avg, n_tr (the spans in mesh steps).
     """
     beta_c, omega1, i1 = _junction(beta_c, omega1, i1)
-    h = _mesh(h)
+    h = _rf_mesh(h, omega1)
     m = _method(method)
-    t_avg, t_tr = _spans(h, t_avg, t_tr)
+    t_avg, t_tr = _rf_spans(h, omega1, t_avg, t_tr, cycles_avg, cycles_tr)
     i_min, i_max, di, n_sweeps, listed = _currents(i0, sweeps,
                                                    per_point=2 if sweep == "up_down" else 1)
+    _warn_window(h, omega1, i1, t_avg)
     s = _choice("start", start, _IV_START)
     w = _choice("sweep", sweep, _SWEEP)
     if w == 1 and s != 1:
@@ -405,7 +494,8 @@ def iv_normalized(beta_c: float, i0: Currents, *, omega1: float = 0.0, i1: float
     params = dict(beta_c=beta_c, omega1=omega1, i1=i1, i0=i0, h=h, method=method, t_avg=t_avg,
                   t_tr=t_tr, start=start, sweep=sweep, sweeps=sweeps, seed=seed, mode=mode,
                   n_avg=d.pop("n_avg"), n_tr=d.pop("n_tr"))
-    _stable(h, method, "BetaC", d["v"])
+    _stable(h, method, "BetaC", bounded=(d["v"],),
+            bound=_voltage_bound(1.0, d["i0"], i1, d["v0"]))
     return Result("iv_normalized", params, **d)
 
 
@@ -457,7 +547,8 @@ def trace_normalized(beta_c: float, i0: float, *, omega1: float = 0.0, i1: float
                                  0.0, phi0, v0, every, _accurate(mode), _progress(progress))
     params = dict(beta_c=beta_c, i0=i0, omega1=omega1, i1=i1, h=h, method=method, t_rec=t_rec,
                   phi0=phi0, v0=v0, every=every, mode=mode, n_rec=d["n_rec"])
-    _stable(h, method, "BetaC", d["phi"], d["v"])
+    _stable(h, method, "BetaC", d["phi"], bounded=(d["v"],),
+            bound=_voltage_bound(1.0, i0, i1, v0))
     return Result("trace_normalized", params, tau=d["tau"], phi=d["phi"], v=d["v"],
                   phi_mod=np.fmod(d["phi"], TWO_PI))
 
@@ -494,21 +585,23 @@ def _recording(t_rec, h):
     return t_rec
 
 
-def stroboscopic(beta_c: float, i0: float, *, omega1: float, i1: float, h: float = 0.05,
+def stroboscopic(beta_c: float, i0: float, *, omega1: float, i1: float, h: float | None = None,
                  method: Method = "rk4", cycles_tr: int = 100, cycles_rec: int = 1000,
                  start: str = "given", phi0: float = 0.0, v0: float = 0.0,
                  seed: int | None = None, mode: Mode = "accurate",
                  progress: Progress = None) -> Result:
     """Stroboscopic (Poincare) section of one trajectory: its state once every
     M mesh steps after the transient, M the whole number of steps nearest to
-    the rf period 2 pi / Omega1 (choose h = 2 pi / (Omega1 M) for an exact
-    section).
+    the rf period 2 pi / Omega1.
 
     beta_c: Stewart-McCumber parameter BetaC, > 0.
     i0: the bias current in units of Ic.
     omega1: rf angular frequency Omega1 in units of omega_c, > 0.
     i1: rf amplitude I1 in units of Ic.
-    h: mesh length (integration step) in rad, > 0.
+    h: mesh length (integration step) in rad, > 0. Default: the longest up
+        to 0.05 that divides the rf period, which makes the section exact; an
+        explicit h that does not divide it is kept, with an
+        IncommensurateWarning (the sampled rf phase drifts).
     method: the integrator, 'rk4', 'adams3', 'adams4', 'am5' or 'am6' (or 0 to 4).
     cycles_tr: rf cycles 2 pi / Omega1 of transient before the recording, >= 0.
     cycles_rec: rf cycles recorded, >= 0.
@@ -532,7 +625,8 @@ def stroboscopic(beta_c: float, i0: float, *, omega1: float, i1: float, h: float
     """
     beta_c, omega1, i1 = _junction(beta_c, omega1, i1, omega1_positive=True)
     i0 = _number("i0", i0)
-    h = _mesh(h)
+    h = _rf_mesh(h, omega1)
+    _warn_mesh(h, omega1, i1)
     m = _method(method)
     cycles_tr, cycles_rec = _rf_cycles(omega1, h, cycles_tr, cycles_rec)
     _within_memory("cycles_rec", cycles_rec, cycles_rec + 1.0, "samples")
@@ -542,7 +636,8 @@ def stroboscopic(beta_c: float, i0: float, *, omega1: float, i1: float, h: float
     params = dict(beta_c=beta_c, i0=i0, omega1=omega1, i1=i1, h=h, method=method,
                   cycles_tr=cycles_tr, cycles_rec=cycles_rec, start=start, phi0=phi0, v0=v0,
                   seed=seed, mode=mode, m=d["m"], n_rec=d["n_rec"], n_tr=d["n_tr"])
-    _stable(h, method, "BetaC", d["phi"], d["v"])
+    _stable(h, method, "BetaC", d["phi"], bounded=(d["v"],),
+            bound=_voltage_bound(1.0, i0, i1, v0))
     return Result("stroboscopic", params, tau=d["tau"], phi=d["phi"], v=d["v"],
                   phi_mod=np.fmod(d["phi"], TWO_PI))
 
@@ -550,7 +645,7 @@ def stroboscopic(beta_c: float, i0: float, *, omega1: float, i1: float, h: float
 _DIRECTION = {"up": False, "down": True}
 
 
-def bifurcation(beta_c: float, i0: Currents, *, omega1: float, i1: float, h: float = 0.05,
+def bifurcation(beta_c: float, i0: Currents, *, omega1: float, i1: float, h: float | None = None,
                 method: Method = "rk4", cycles_tr: int = 100, cycles_rec: int = 20,
                 sweeps: float = 1, carry: bool = False, direction: str = "up",
                 mode: Mode = "accurate", threads: int | None = None,
@@ -564,7 +659,8 @@ def bifurcation(beta_c: float, i0: Currents, *, omega1: float, i1: float, h: flo
         included, or a sequence of currents (one sweep, in that order).
     omega1: rf angular frequency Omega1 in units of omega_c, > 0.
     i1: rf amplitude I1 in units of Ic.
-    h: mesh length (integration step) in rad, > 0.
+    h: mesh length (integration step) in rad, > 0; by default the longest up
+        to 0.05 that divides the rf period (samples one rf phase).
     method: the integrator, 'rk4', 'adams3', 'adams4', 'am5' or 'am6' (or 0 to 4).
     cycles_tr: rf cycles 2 pi / Omega1 of transient before the recording, >= 0.
     cycles_rec: rf cycles sampled at every current, >= 0.
@@ -588,7 +684,8 @@ def bifurcation(beta_c: float, i0: Currents, *, omega1: float, i1: float, h: flo
     n_tr (the spans in mesh steps).
     """
     beta_c, omega1, i1 = _junction(beta_c, omega1, i1, omega1_positive=True)
-    h = _mesh(h)
+    h = _rf_mesh(h, omega1)
+    _warn_mesh(h, omega1, i1)
     m = _method(method)
     cycles_tr, cycles_rec = _rf_cycles(omega1, h, cycles_tr, cycles_rec)
     i_min, i_max, di, n_sweeps, listed = _currents(i0, sweeps, per_point=cycles_rec + 1)
@@ -601,11 +698,11 @@ def bifurcation(beta_c: float, i0: Currents, *, omega1: float, i1: float, h: flo
     params = dict(beta_c=beta_c, omega1=omega1, i1=i1, i0=i0, h=h, method=method,
                   cycles_tr=cycles_tr, cycles_rec=cycles_rec, sweeps=sweeps, carry=carry,
                   direction=direction, mode=mode, m=d["m"], n_rec=d["n_rec"], n_tr=d["n_tr"])
-    _stable(h, method, "BetaC", d["v"])
+    _stable(h, method, "BetaC", bounded=(d["v"],), bound=_voltage_bound(1.0, d["i0"], i1))
     return Result("bifurcation", params, i0=d["i0"], v=d["v"], sweep=d["sweep"])
 
 
-def lyapunov(beta_c: float, i0: Currents, *, omega1: float, i1: float, h: float = 0.05,
+def lyapunov(beta_c: float, i0: Currents, *, omega1: float, i1: float, h: float | None = None,
              method: Method = "rk4", cycles_tr: int = 100, cycles_rec: int = 200,
              sweeps: float = 1, carry: bool = False, direction: str = "up",
              mode: Mode = "accurate", threads: int | None = None,
@@ -620,7 +717,8 @@ def lyapunov(beta_c: float, i0: Currents, *, omega1: float, i1: float, h: float 
         included, or a sequence of currents (one sweep, in that order).
     omega1: rf angular frequency Omega1 in units of omega_c, > 0.
     i1: rf amplitude I1 in units of Ic.
-    h: mesh length (integration step) in rad, > 0.
+    h: mesh length (integration step) in rad, > 0; by default the longest up
+        to 0.05 that divides the rf period (samples one rf phase).
     method: the integrator, 'rk4', 'adams3', 'adams4', 'am5' or 'am6' (or 0 to 4).
     cycles_tr: rf cycles 2 pi / Omega1 of transient before the recording, >= 0.
     cycles_rec: rf cycles the exponents are measured over, at least one mesh
@@ -645,7 +743,7 @@ def lyapunov(beta_c: float, i0: Currents, *, omega1: float, i1: float, h: float 
     the arguments and n_rec, n_tr (the spans in mesh steps).
     """
     beta_c, omega1, i1 = _junction(beta_c, omega1, i1, omega1_positive=True)
-    h = _mesh(h)
+    h = _rf_mesh(h, omega1)
     m = _method(method)
     cycles_tr, cycles_rec = _rf_cycles(omega1, h, cycles_tr, cycles_rec, at_least_one_step=True)
     i_min, i_max, di, n_sweeps, listed = _currents(i0, sweeps)
@@ -702,7 +800,7 @@ def _trace_window(t_rec, t_avg, t_tr, h):
         if _number("t_tr", t_tr) != 0:
             _refuse("t_tr", "0 without t_avg (the transient precedes the averaging window)", t_tr)
         return 0.0, 0.0
-    t_avg, t_tr = _number("t_avg", t_avg), _number("t_tr", t_tr)
+    t_avg, t_tr = _positive("t_avg", t_avg, "a positive averaging window"), _number("t_tr", t_tr)
     if t_tr < 0:
         _refuse("t_tr", "a transient of 0 or more", t_tr)
     if not _engine.span_fits_int(t_avg, h):
@@ -809,6 +907,15 @@ def physical_params(i_c_mA: float, c_pF: float, *, law: str = "constant", r_norm
     return _derived(e, _accurate(mode), locals())
 
 
+def _largest_damping(derived, e):
+    """sqrt(BetaC) of the largest resistance: the physical model's bound on
+    |v| per unit of drive (see _voltage_bound)."""
+    beta_c = derived["beta_c_normal"]
+    if e["law"] != 0:
+        beta_c = max(beta_c, derived["beta_c_subgap"])
+    return math.sqrt(beta_c)
+
+
 _VOLTAGE_UNIT = {"mV": "mV", "plasma": "plasma", "characteristic": "characteristic"}
 _CURRENT_UNIT = {"mA": "mA", "Ic": "Ic"}
 _TIME_UNIT = {"s": "s", "plasma": "plasma", "characteristic": "characteristic"}
@@ -826,8 +933,10 @@ def _voltage_scale(unit, derived, law):
 def iv_physical(i_c_mA: float, c_pF: float, i0_mA: Currents, *, law: str = "constant",
                 r_normal: float, r_subgap: float | None = None, v_gap_mV: float | None = None,
                 v_depth_mV: float | None = None, f_rf_GHz: float | None = None,
-                i_rf_mA: float = 0.0, h: float = 0.05, method: Method = "rk4",
-                t_avg: float = 100.0, t_tr: float = 50.0, span_unit: str = "plasma",
+                i_rf_mA: float = 0.0, h: float | None = None, method: Method = "rk4",
+                t_avg: float | None = None, t_tr: float | None = None,
+                cycles_avg: int | None = None, cycles_tr: int | None = None,
+                span_unit: str = "plasma",
                 start: str = "continuous", sweep: str = "up", sweeps: float = 1,
                 seed: int | None = None, voltage_unit: str = "mV", current_unit: str = "mA",
                 mode: Mode = "accurate", threads: int | None = None,
@@ -848,10 +957,13 @@ def iv_physical(i_c_mA: float, c_pF: float, i0_mA: Currents, *, law: str = "cons
         included, or a sequence of currents (one sweep, in that order).
     f_rf_GHz: rf frequency in GHz, >= 0; None: no rf drive.
     i_rf_mA: rf amplitude in mA (with f_rf_GHz).
-    h: mesh length in span_unit, > 0.
+    h: mesh length in span_unit, > 0; by default as in iv_normalized (0.05
+        plasma units, with rf the longest up to that dividing the rf period).
     method: the integrator, 'rk4', 'adams3', 'adams4', 'am5' or 'am6' (or 0 to 4).
-    t_avg: averaging window in span_unit (whole mesh steps).
-    t_tr: transient before every window in span_unit, >= 0.
+    t_avg: averaging window in span_unit (whole mesh steps); t_tr: transient
+        before every window in span_unit, >= 0; or cycles_avg, cycles_tr in
+        whole rf cycles. Defaults as in iv_normalized (whole rf periods with
+        rf, an IncommensurateWarning on an explicit window that is not).
     span_unit: the unit of h and the time spans: 'plasma' (1/omega_p, the
         model's own), 'characteristic' (1/omega_c of r_normal), 's', 'ns' or
         'ps'. Spans are rounded to whole mesh steps in 1/omega_p, and
@@ -887,9 +999,11 @@ def iv_physical(i_c_mA: float, c_pF: float, i0_mA: Currents, *, law: str = "cons
     accurate = _accurate(mode)
     derived = _derived(e, accurate, locals(), swept=True)
     h, t_avg, t_tr = _in_plasma_units(span_unit, derived, h=h, t_avg=t_avg, t_tr=t_tr)
-    h = _mesh(h)
+    omega1 = derived["omega1"] if e["rf_on"] else 0.0
+    h = _rf_mesh(h, omega1)
     m = _method(method)
-    t_avg, t_tr = _spans(h, t_avg, t_tr)
+    t_avg, t_tr = _rf_spans(h, omega1, t_avg, t_tr, cycles_avg, cycles_tr)
+    _warn_window(h, omega1, derived["i1"] or 0.0, t_avg)
     i_min, i_max, di, n_sweeps, listed = _currents(i0_mA, sweeps, scale=e["i_c"], name="i0_mA",
                                                    per_point=2 if sweep == "up_down" else 1)
     s = _choice("start", start, {"random": 0, "continuous": 1})
@@ -908,7 +1022,8 @@ def iv_physical(i_c_mA: float, c_pF: float, i0_mA: Currents, *, law: str = "cons
                   h=h, method=method, t_avg=t_avg, t_tr=t_tr, start=start, sweep=sweep,
                   sweeps=sweeps, seed=seed, voltage_unit=voltage_unit, current_unit=current_unit,
                   mode=mode, n_avg=d["n_avg"], n_tr=d["n_tr"], **derived)
-    _stable(h, method, "sqrt(BetaC)", d["v"])
+    _stable(h, method, "sqrt(BetaC)", bounded=(d["v"],),
+            bound=_voltage_bound(_largest_damping(derived, e), d["i0"], derived["i1"] or 0.0))
     return Result("iv_physical", params, i0=d["i0"] * i_scale, v=d["v"] * v_scale,
                   sweep=d["sweep"], direction=d["direction"])
 
@@ -1006,7 +1121,9 @@ def trace_physical(i_c_mA: float, c_pF: float, i0_mA: float, *, law: str = "cons
                   every=every, time_unit=time_unit,
                   voltage_unit=voltage_unit, current_unit=current_unit, mode=mode,
                   n_rec=d["n_rec"], n_avg=d["n_avg"], n_tr=d["n_tr"], **derived)
-    _stable(h, method, "sqrt(BetaC)", d["phi"], d["v"], d["mean_v"])
+    _stable(h, method, "sqrt(BetaC)", d["phi"], bounded=(d["v"], d["mean_v"]),
+            bound=_voltage_bound(_largest_damping(derived, e), derived["i0"] or 0.0,
+                                 derived["i1"] or 0.0, v0))
     # The arrays are the engine's, scaled in place: a long trace is held once.
     t, i, i_s, i_r, v = d.pop("tau"), d.pop("i"), d.pop("i_s"), d.pop("i_r"), d.pop("v")
     i_c = np.subtract(i, i_r)

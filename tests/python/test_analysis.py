@@ -67,6 +67,17 @@ class TestShapiroSteps:
         result = analysis.steps_of(curve)
         assert [(b.direction, len(s)) for b, s in result] == [("up", 4), ("down", 4)]
 
+    def test_a_smooth_curve_crossing_fractional_levels_is_no_step(self):
+        # The overdamped junction's <v> = sqrt(I0^2 - 1) on a fine grid puts a
+        # point or two near 5/4, 4/3, 3/2, 5/3, 7/4 Omega1 without any plateau.
+        i0 = np.round(np.arange(1.0, 2.5, 0.0025), 10)
+        v = np.sqrt(i0**2 - 1)
+        assert analysis.shapiro_steps(i0, v, 1.0, max_denominator=4) == []
+        # A real plateau two points wide still counts.
+        v[(i0 >= 1.9) & (i0 <= 1.9025)] = 5 / 3
+        (step,) = analysis.shapiro_steps(i0, v, 1.0, max_denominator=4)
+        assert step.ratio == Fraction(5, 3) and step.points == 2
+
     def test_rejects_no_rf(self):
         with pytest.raises(ValueError):
             analysis.shapiro_steps([0, 1], [0, 1], 0.0)
@@ -127,6 +138,18 @@ class TestPeriod:
         x = np.where(k % 2, 0.65, -0.66) + 1e-3 * 0.995**k * np.where(k % 2, 1, -1)
         result = analysis.sample_period(x)
         assert result.period is None and result.drifting and result.candidate == 2
+
+    def test_intermittent_chaos_leaving_an_unstable_orbit_is_no_transient(self):
+        # Chaotic bursts, then a rest near an unstable period-2 orbit whose
+        # differences grow again at the end: chaos, not a relaxation.
+        k = np.arange(64)
+        rng = np.random.default_rng(3)
+        x = rng.uniform(-0.9, 0.15, 64)
+        rest = k >= 44
+        x[rest] = np.where(k[rest] % 2, -0.829, -0.6217) + 1e-5 * 1.35 ** (k[rest] - 44) * (-1) ** k[rest]
+        result = analysis.sample_period(x)
+        assert result.period is None and not result.drifting
+        assert "drifting" not in result.describe()
 
     def test_bifurcation_set_per_current(self):
         i0 = np.repeat([0.1, 0.2], 40)

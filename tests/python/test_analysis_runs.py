@@ -59,6 +59,20 @@ def test_periods_of_a_real_cascade(tmp_path):
     assert [(round(c, 3), p.period) for c, p in periods] == [(0.105, 4), (0.135, 2)]
 
 
+def test_chaos_of_the_demonstration_is_no_transient(tmp_path):
+    """I0 = 0.0745 of the period-doubling example is chaotic (Lyap(phi) =
+    +0.03): an intermittent rest near period 2 at the end of the samples
+    does not make it a transient, in the analysis or in the picture."""
+    from jjsim import plot
+    path = run(tmp_path, "jj_scatter", 4.0, 0.314159265359, 1.4, 0.05, 0, 300, 64, 0.0745, 0.0745, 0.001, 1)
+    (_, period), = analysis.periods_of(load(path))
+    assert period.period is None and not period.drifting
+    lyap = run(tmp_path, "jj_lyap", 4.0, 0.314159265359, 1.4, 0.05, 0, 300, 64, 0.0745, 0.0745, 0.001, 1)
+    assert load(lyap).column("lyap_phi")[0] > 0.02
+    axes = plot.bifurcation(load(path)).axes[0]
+    assert not any("transient" in str(line.get_label()) for line in axes.lines)
+
+
 def test_exponents_of_real_blocks(tmp_path):
     locked = EXACT["lyapunov_locked"]
     paths = [run(tmp_path / str(j), "jj_lyap", 4.0, 0.3333333, 1.5, 0.05, 0, 50 + 50 * j, 50, locked["i0"],

@@ -27,6 +27,13 @@ REFUSED = [
     ("iv_normalized", (1, (0, INF, 0.1)), {}, "i0[1]"),
     ("iv_normalized", (1, (0, 1e300, 1e-300)), {}, "i0 step"),
     ("iv_normalized", (1, []), {}, "i0"),
+    ("iv_normalized", (1, (1, 0, 0.1)), {}, "i0[1]"),  # once an empty result
+    ("iv_normalized", (1, (0, 1)), {}, "i0"),  # a tuple of two: neither range nor currents
+    ("iv_normalized", (1, (0, 1, 0.5, 1)), {}, "i0"),
+    ("iv_normalized", (1, np.zeros((2, 2))), {}, "i0"),  # once silently flattened
+    ("iv_normalized", (1, 0.5), {}, "i0"),
+    ("bifurcation", (1, (0.5, 0.2, 0.1)), RF, "i0[1]"),
+    ("lyapunov", (1, (0.5, 1, -0.1)), RF, "i0 step"),
     ("iv_normalized", (1, "abc"), {}, "i0"),
     ("iv_normalized", (1, [1, NAN]), {}, "i0"),
     ("iv_normalized", (1, RANGE), dict(h=0), "h"),
@@ -108,6 +115,9 @@ REFUSED = [
     ("trace_physical", (1, 1, 0.5), dict(t_avg=2e9 * 0.05, t_tr=2e9 * 0.05, **JUNCTION), "t_tr"),
     ("trace_physical", (1, 1, 0.5), dict(v0_mV=INF, **JUNCTION), "v0_mV"),
     ("trace_physical", (1, 1, (0, 1)), JUNCTION, "i0_mA"),
+    ("trace_physical", (1, 1, 0.5), dict(t_avg=0, **JUNCTION), "t_avg"),
+    ("trace_physical", (1, 1, 0.5), dict(t_avg=-1, **JUNCTION), "t_avg"),
+    ("iv_physical", (1, 1, (0.5, 0.1, 0.1)), JUNCTION, "i0_mA[1]"),
     ("physical_params", (1, 1), dict(i0_mA="x", **JUNCTION), "i0_mA"),
     ("physical_params", (1, 1), {}, "r_normal"),
 ]
@@ -160,7 +170,6 @@ EXTREMES = [
     ("iv_physical", (1, 1, [0.5]), dict(r_normal=1e300, t_avg=5, t_tr=0)),
     ("iv_physical", (1, 1, [0.5]), dict(law="continuous", v_depth_mV=1e-300, v_gap_mV=1e300,
                                         r_subgap=1e-3, r_normal=1e3, t_avg=5, t_tr=0)),
-    ("trace_physical", (1, 1, 0.5), dict(r_normal=1, t_rec=1, t_avg=0)),
     ("trace_physical", (1, 1, 0.5), dict(r_normal=1, t_rec=1, v0_mV=1e300)),
     ("physical_params", (1e-300, 1e300), dict(r_normal=1e300)),
 ]
