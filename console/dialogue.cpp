@@ -45,8 +45,9 @@ std::optional<int> parse_int(const std::string& word) {
   return int(value);
 }
 
-// At a terminal, an answer written with a decimal comma (0,8) is asked again
-// with the same number written with a point.
+// An answer written with a decimal comma (0,8) is refused with the same
+// number written with a point: asked again at a terminal, and named in the
+// message that stops a run read from a file.
 template <class T, class Parse>
 std::string decimal_comma_hint(const std::string& word, Parse parse) {
   if (std::count(word.begin(), word.end(), ',') != 1) return {};
@@ -123,8 +124,9 @@ T Dialogue::ask(const char* prompt, Parse parse, const AnswerCheck<T>& check) {
       const std::string message = "risposta \"" + word + "\" a " + question(prompt) +
                                   " illeggibile: serve un numero" +
                                   (std::is_same_v<T, int> ? " intero" : "");
-      if (!interactive_) throw RunStopped(message);
-      report(message + decimal_comma_hint<T>(word, parse));
+      const std::string hinted = message + decimal_comma_hint<T>(word, parse);
+      if (!interactive_) throw RunStopped(hinted);
+      report(hinted);
       continue;
     }
     const std::string refusal = check ? check(*value) : std::string();

@@ -33,6 +33,9 @@ std::string sentence(const Refusal& r, double critical_current) {
       return "un intervallo di al massimo 2147483647 mesh step, abbastanza breve perche' tau "
              "avanzi di h fino alla sua fine";
     case Quantity::current:
+      if (r.rule == not_below)
+        return "una corrente massima non minore della minima (con una minore nessuno sweep "
+               "avrebbe punti)";
       return "una corrente finita";
     case Quantity::current_step:
       if (r.rule == finite) return "un passo di corrente finito";
@@ -40,7 +43,8 @@ std::string sentence(const Refusal& r, double critical_current) {
                        "somma (almeno %.3g)",
                        r.numbers[0] * critical_current);
     case Quantity::sweep_count:
-      return "un numero di sweep da -2147483647 a 2147483647";
+      return "un numero di sweep positivo, al massimo 2147483647 (con zero sweep nessun punto "
+             "verrebbe calcolato)";
   }
   return "un valore diverso";
 }

@@ -14,7 +14,10 @@ void ask_current_range(Dialogue& dialogue, SweepPlan& plan, const char* unit_lin
   dialogue.say("-- Parametri caratteristica --\n");
   dialogue.say("%s", unit_line);
   plan.I_min = dialogue.ask_double("Corrente minima ? ", finite) / I_c;
-  plan.I_max = dialogue.ask_double("Corrente massima ? ", finite) / I_c;
+  plan.I_max = dialogue.ask_double("Corrente massima ? ", [&plan, I_c](double I) {
+    const Verdict finite_current = check_current(I / I_c);
+    return in_words(finite_current ? finite_current : check_highest_current(plan.I_min, I / I_c));
+  }) / I_c;
   plan.DeltaI0 = dialogue.ask_double("Delta corrente ? ", [&plan, I_c](double DeltaI0) {
     return in_words(check_current_step(plan.I_min, plan.I_max, DeltaI0 / I_c), I_c);
   }) / I_c;

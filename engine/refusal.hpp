@@ -35,7 +35,8 @@ enum class Rule {
   at_most,                // from 0 up to numbers[0]
   advances_every_sum,     // I0 + DeltaI0 > I0 on the whole sweep;
                           // numbers[0]: the least step, in units of Ic
-  int_range,              // from -INT_MAX to INT_MAX
+  positive_count,         // > 0 and at most INT_MAX
+  not_below,              // at least numbers[0]
   holds_a_step,           // a span of at least one mesh step
 };
 

@@ -71,6 +71,11 @@ Verdict check_current(double I) {
   return Refusal{Quantity::current, Rule::finite};
 }
 
+Verdict check_highest_current(double I_min, double I_max) {
+  if (I_max >= I_min) return {};
+  return Refusal{Quantity::current, Rule::not_below, {I_min, 0}};
+}
+
 Verdict check_current_step(double I_min, double I_max, double DeltaI0) {
   if (!std::isfinite(DeltaI0)) return Refusal{Quantity::current_step, Rule::finite};
   const bool has_points = !(I_max < I_min) || !(I_max + DeltaI0 < I_min + DeltaI0);
@@ -83,8 +88,10 @@ Verdict check_current_step(double I_min, double I_max, double DeltaI0) {
 
 Verdict check_sweep_count(double sweeps) {
   constexpr double most = std::numeric_limits<int>::max();
-  if (std::isfinite(sweeps) && sweeps >= -most && sweeps <= most) return {};
-  return Refusal{Quantity::sweep_count, Rule::int_range};
+  // Zero or fewer sweeps compute no point: the run would end as a success
+  // with a file of header only.
+  if (sweeps > 0 && sweeps <= most) return {};
+  return Refusal{Quantity::sweep_count, Rule::positive_count};
 }
 
 }  // namespace jj

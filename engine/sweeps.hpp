@@ -69,12 +69,17 @@ double expected_points(const SweepPlan& plan, int passes);
 // A bias current must be a finite number.
 Verdict check_current(double I);
 
+// A highest current below the lowest leaves every sweep without a point:
+// the run would end as a success with a file of header only.
+Verdict check_highest_current(double I_min, double I_max);
+
 // The step must carry I0 from I_min past I_max + DeltaI0 (the farthest
 // shifted end) in finite time whenever a sweep can have points. All three
 // in units of Ic, and so is the least step the refusal holds.
 Verdict check_current_step(double I_min, double I_max, double DeltaI0);
 
 // The number of sweeps counts an int; its integer part is written to headers.
+// It must be positive: no sweep computes no point.
 Verdict check_sweep_count(double sweeps);
 
 }  // namespace jj

@@ -110,7 +110,9 @@ TEST(Dialogue, UnreadableAnswersAndEndOfInputStop) {
   };
   const Case cases[] = {
       {"abc\n", false, "risposta \"abc\" a \"BetaC ?\" illeggibile: serve un numero"},
-      {"1,5\n", false, "risposta \"1,5\" a \"BetaC ?\" illeggibile: serve un numero"},
+      // From a file too, the decimal comma is named with the number it means.
+      {"1,5\n", false, "risposta \"1,5\" a \"BetaC ?\" illeggibile: serve un numero "
+                       "(il separatore decimale e' il punto: 1.5)"},
       {"2.5\n", true, "risposta \"2.5\" a \"BetaC ?\" illeggibile: serve un numero intero"},
       {"99999999999\n", true, "risposta \"99999999999\" a \"BetaC ?\" illeggibile: serve un numero intero"},
       {"", false, "fine dell'input prima della risposta a \"BetaC ?\""},

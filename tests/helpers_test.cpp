@@ -153,9 +153,14 @@ TEST(SweepRefusals, StepThatCannotAdvanceTheBias) {
   EXPECT_EQ(check_current_step(1, 0, -0.5), std::nullopt);
   EXPECT_EQ(check_current(NAN), (Refusal{current, Rule::finite}));
   EXPECT_TRUE(check_current(-INFINITY));
+  // No sweep, or a highest current below the lowest: no point, once a run
+  // ending in "Finito!" with a header-only file.
+  EXPECT_EQ(check_highest_current(1, 0), (Refusal{current, Rule::not_below, {1, 0}}));
+  EXPECT_EQ(check_highest_current(1, 1), std::nullopt);
   EXPECT_EQ(check_sweep_count(2.5), std::nullopt);
-  EXPECT_EQ(check_sweep_count(-3), std::nullopt);
-  EXPECT_EQ(check_sweep_count(1e10), (Refusal{sweep_count, Rule::int_range}));
+  EXPECT_EQ(check_sweep_count(0), (Refusal{sweep_count, Rule::positive_count}));
+  EXPECT_TRUE(check_sweep_count(-3));
+  EXPECT_EQ(check_sweep_count(1e10), (Refusal{sweep_count, Rule::positive_count}));
   EXPECT_TRUE(check_sweep_count(NAN));
 }
 

@@ -47,7 +47,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values("law0_rk4_up_mA", "law1_adams3_pingpong_rf_plasma",
                       "law2_adams4_pingpong_characteristic", "law0_am5_pingpong_rf_characteristic",
                       "law2_am6_up_rf2_off_menu", "law1_am6_pingpong_no_transient",
-                      "law0_rk4_pingpong_rf", "empty_range", "law0_rk4_chaotic_pingpong",
+                      "law0_rk4_pingpong_rf", "law0_rk4_chaotic_pingpong",
                       "law2_am5_chaotic_up", "law1_adams3_chaotic_pingpong",
                       "random_law0_rk4_mA", "random_law1_adams3_rf_plasma", "random_law2_am5_rf",
                       "random_law2_rk4_rf"));
@@ -202,7 +202,11 @@ INSTANTIATE_TEST_SUITE_P(
                 "(almeno 16.4)"},
         Refusal{"start mode 2", with(13, "2"), "valori accettati: 0 e 1"},
         Refusal{"sweep mode 2", with(14, "2"), "valori accettati: 0 e 1"},
-        Refusal{"sweeps overflow", with(13, "0", with(14, "1e10")), "un numero di sweep da"},
+        Refusal{"sweeps overflow", with(13, "0", with(14, "1e10")), "un numero di sweep positivo"},
+        // Once a run of no point ending in "Finito!" with a header-only file.
+        Refusal{"zero sweeps", with(13, "0", with(14, "0")), "un numero di sweep positivo"},
+        Refusal{"highest current below the lowest", with(11, "-0.5"),
+                "una corrente massima non minore della minima"},
         Refusal{"fraction for a menu", with(13, "0.5"), "illeggibile: serve un numero intero"}),
     case_name<Refusal>);
 
@@ -214,14 +218,6 @@ TEST(IvInput, EndOfInputAtEveryQuestionStops) {
     EXPECT_EQ(run.status, 1) << given << " answers";
     EXPECT_NE(run.errors.find("fine dell'input prima della risposta a"), std::string::npos) << given;
   }
-}
-
-// A current step that is not positive is sound when no sweep has a point.
-TEST(IvInput, NonPositiveStepIsAcceptedWhenNoSweepHasPoints) {
-  const ProgramRun run =
-      run_program("jj_iv", lines(with(10, "2", with(12, "0"))), "iv.dat");  // I_min > I_max
-  EXPECT_EQ(run.status, 0) << run.errors;
-  EXPECT_TRUE(data_rows(run.file).empty());
 }
 
 }  // namespace

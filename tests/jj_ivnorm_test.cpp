@@ -32,7 +32,7 @@ INSTANTIATE_TEST_SUITE_P(
     EveryMethodAndSweepMode, IvnormTranscript,
     ::testing::Values("pingpong_method0", "pingpong_method1", "pingpong_method2",
                       "pingpong_method3", "pingpong_method4", "up_quarter_mesh",
-                      "pingpong_fractional_spans", "zero_sweeps", "empty_range",
+                      "pingpong_fractional_spans",
                       "random_method0", "random_method1", "random_method2", "random_method3",
                       "random_method4"));
 
@@ -126,7 +126,12 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"zero current step", with(10, "0"), "un passo di corrente positivo"},
         Refusal{"negative current step", with(10, "-0.25"), "un passo di corrente positivo"},
         Refusal{"start mode 2", with(11, "2"), "valori accettati: 0 e 1"},
-        Refusal{"sweeps overflow", with(12, "1e10"), "un numero di sweep da"},
+        Refusal{"sweeps overflow", with(12, "1e10"), "un numero di sweep positivo"},
+        // Once a run of no point ending in "Finito!" with a header-only file.
+        Refusal{"zero sweeps", with(12, "0"), "un numero di sweep positivo"},
+        Refusal{"negative sweeps", with(12, "-2"), "un numero di sweep positivo"},
+        Refusal{"highest current below the lowest", with(9, "-0.5"),
+                "una corrente massima non minore della minima"},
         Refusal{"sweep mode 3", with(13, "3"), "valori accettati: 0 e 1"},
         Refusal{"letters for a number", with(2, "one"), "illeggibile: serve un numero"},
         Refusal{"fraction for a menu", with(5, "1.5"), "illeggibile: serve un numero intero"}),
@@ -140,15 +145,6 @@ TEST(IvnormInput, EndOfInputAtEveryQuestionStops) {
     EXPECT_EQ(run.status, 1) << given << " answers";
     EXPECT_NE(run.errors.find("fine dell'input prima della risposta a"), std::string::npos) << given;
   }
-}
-
-TEST(IvnormInput, NonPositiveStepIsAcceptedWhenNoSweepHasPoints) {
-  auto answers = valid_answers();
-  answers[8] = "2";  // I_min above I_max = 1: every sweep is empty
-  answers[10] = "0";
-  const ProgramRun empty = run_program("jj_ivnorm", lines(answers), "iv.dat");
-  EXPECT_EQ(empty.status, 0) << empty.errors;
-  EXPECT_TRUE(data_rows(empty.file).empty());
 }
 
 TEST(IvnormOutput, UncreatableFileStopsBeforeAnyOtherQuestion) {

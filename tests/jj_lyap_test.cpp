@@ -121,7 +121,7 @@ TEST_P(LyapTranscript, ConsoleAndFileMatchByteForByte) {
 INSTANTIATE_TEST_SUITE_P(
     BothMethodsWithAndWithoutTransient, LyapTranscript,
     ::testing::Values("rest_rk4", "grid_rk4", "chaos_rk4_transient", "chaos_adams_transient",
-                      "chaos_adams_no_transient", "zero_sweeps", "empty_range"));
+                      "chaos_adams_no_transient"));
 
 // A linear oscillator with BetaC = 1: the tangent flow has the eigenvalues
 // -0.5 +- 0.866i, and both exponents approach -0.5. The sum counts the 6284
@@ -250,7 +250,11 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"infinite current", with(9, "inf"), "una corrente finita"},
         Refusal{"zero current step", with(10, "0"), "un passo di corrente positivo"},
         Refusal{"negative current step", with(10, "-0.1"), "un passo di corrente positivo"},
-        Refusal{"sweeps overflow", with(11, "1e10"), "un numero di sweep da"},
+        Refusal{"sweeps overflow", with(11, "1e10"), "un numero di sweep positivo"},
+        // Once a run of no point ending in "Finito!" with a header-only file.
+        Refusal{"zero sweeps", with(11, "0"), "un numero di sweep positivo"},
+        Refusal{"highest current below the lowest", with(9, "-0.5"),
+                "una corrente massima non minore della minima"},
         Refusal{"fraction for cycles", with(6, "1.5"), "illeggibile: serve un numero intero"}),
     case_name<Refusal>);
 

@@ -49,8 +49,7 @@ TEST_P(ScatterTranscript, ConsoleAndFileMatchByteForByte) {
 INSTANTIATE_TEST_SUITE_P(
     EveryMethodAndSweepPlan, ScatterTranscript,
     ::testing::Values("rk4_two_sweeps", "rk4_zero_cycles", "rk4_period_doubling",
-                      "adams_fractional_sweeps", "adams_period_doubling", "zero_sweeps",
-                      "empty_range"));
+                      "adams_fractional_sweeps", "adams_period_doubling"));
 
 // Every point starts from rest with its own multistep history: the lines of
 // I0 = 0.5 are the same after two other points as in a run of that point
@@ -157,7 +156,11 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"infinite current", with(8, "-inf"), "una corrente finita"},
         Refusal{"zero current step", with(10, "0"), "un passo di corrente positivo"},
         Refusal{"negative current step", with(10, "-0.5"), "un passo di corrente positivo"},
-        Refusal{"sweeps overflow", with(11, "1e10"), "un numero di sweep da"},
+        Refusal{"sweeps overflow", with(11, "1e10"), "un numero di sweep positivo"},
+        // Once a run of no point ending in "Finito!" with a header-only file.
+        Refusal{"zero sweeps", with(11, "0"), "un numero di sweep positivo"},
+        Refusal{"highest current below the lowest", with(9, "-0.5"),
+                "una corrente massima non minore della minima"},
         Refusal{"fraction for a cycle count", with(6, "1.5"), "illeggibile: serve un numero intero"}),
     case_name<Refusal>);
 

@@ -114,8 +114,10 @@ def _in_words(refusal, scale=1.0):
                 f"(at least {a * scale:.3g})")
     if rule == "finite_rf_period":
         return "a positive, finite omega1 whose rf period 2 pi / omega1 is finite"
-    if rule == "int_range":
-        return "a number of sweeps from -2147483647 to 2147483647"
+    if rule == "positive_count":
+        return "a positive number of sweeps, at most 2147483647 (no sweep computes no point)"
+    if rule == "not_below":
+        return f"a highest current of at least the lowest, {a * scale:g}"
     if rule == "holds_a_step":
         return "rf cycles whose span holds at least one mesh step (the exponents are divided by it)"
     noun = {"mesh_length": "mesh length", "current_step": "current step"}.get(quantity, quantity)

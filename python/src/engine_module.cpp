@@ -492,7 +492,8 @@ PYBIND11_MODULE(_engine, m) {
       .value("tau_advances", Rule::tau_advances)
       .value("at_most", Rule::at_most)
       .value("advances_every_sum", Rule::advances_every_sum)
-      .value("int_range", Rule::int_range)
+      .value("positive_count", Rule::positive_count)
+      .value("not_below", Rule::not_below)
       .value("holds_a_step", Rule::holds_a_step);
   py::class_<Refusal>(m, "Refusal")
       .def_readonly("quantity", &Refusal::quantity)
