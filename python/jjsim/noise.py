@@ -39,7 +39,13 @@ def switching_currents(beta_c, *, gamma, ramp_rate, n, h=0.05, i_start=0.0, i_st
     to the running state (a junction still trapped at Ic, with no top crossed
     within the last 5 t_meter, escapes there). A
     ramp reaching i_stop unswitched gives NaN. h: mesh length in rad (BAOAB,
-    stable for h < 2 sqrt(beta_c)).
+    stable for h < 2 sqrt(beta_c)). beta_c: BetaC, > 0; gamma: kT / E_J, > 0;
+    n: the number of ramps; i_start, i_stop: the bias at the start and the
+    end of a ramp, in Ic; v_switch in Ic R. seed: the noise's seed, 0 to
+    2**32 - 1 (None draws one, which ``params`` records); threads: threads
+    sharing the ramps (None: every core, capped by JJ_THREADS; the count
+    changes no bit); progress: None, True (a progress bar) or a callable
+    given the fraction done.
 
     Returns a Result with i_sw (n values, in Ic, in the order of the ramps).
     """
@@ -77,14 +83,17 @@ def _currents_of(i_sw):
 
 
 def switching_histogram(i_sw, bins=50, range=None):
-    """(counts, edges) of the switching currents (a Result or an array; the
-    NaNs of unswitched ramps left out), as numpy.histogram gives them."""
+    """Returns (counts, edges) of the switching currents ``i_sw`` (a Result
+    or an array, in Ic; the NaNs of unswitched ramps left out), as
+    numpy.histogram gives them for ``bins`` and ``range`` (in Ic)."""
     return np.histogram(_currents_of(i_sw), bins=bins, range=range)
 
 
 def switching_statistics(i_sw):
-    """dict(mean, width, switched, ramps): the mean switching current, its
-    width (standard deviation, ddof=1), how many ramps switched, of how many."""
+    """Returns dict(mean, width, switched, ramps) of the switching currents
+    ``i_sw`` (a Result or an array, in Ic): the mean switching current and
+    its width (standard deviation, ddof=1) in Ic, how many ramps switched,
+    of how many."""
     all_values = np.asarray(getattr(i_sw, "i_sw", i_sw), dtype=float).ravel()
     values = _currents_of(all_values)
     return dict(mean=float(values.mean()) if values.size else math.nan,
@@ -102,8 +111,9 @@ def escape_rate(i_sw, ramp_rate=None, bins=50, range=None, min_count=5):
     the rate at the bin's centre, in 1/rad (normalized time); ramps that
     switched above the range count as surviving all its bins. Bins whose
     remaining count (the sum after k) is below min_count are left out, as
-    their rates rest on a handful of events. ramp_rate defaults to the
-    Result's.
+    their rates rest on a handful of events. i_sw: a Result of
+    switching_currents or an array (Ic); ramp_rate (Ic per rad) defaults to
+    the Result's; bins and range (Ic) as numpy.histogram.
 
     Returns dict(i0, rate, counts, barrier): centres, rates, the counts of
     those bins, and the barrier Delta U / E_J at the centres.
@@ -124,14 +134,17 @@ def escape_rate(i_sw, ramp_rate=None, bins=50, range=None, min_count=5):
 
 
 def barrier(i0):
-    """The barrier of the tilted washboard, Delta U / E_J =
-    2 (sqrt(1 - i0^2) - i0 arccos(i0)), for 0 <= i0 <= 1."""
+    """Returns the barrier of the tilted washboard at the bias i0 (Ic, a
+    number or an array), Delta U / E_J = 2 (sqrt(1 - i0^2) - i0 arccos(i0)),
+    for 0 <= i0 <= 1."""
     i0 = np.asarray(i0, dtype=float)
     return 2.0 * (np.sqrt(1.0 - i0 * i0) - i0 * np.arccos(i0))
 
 
 def kramers_rate(i0, beta_c, gamma):
-    """Kramers' escape rate of the junction at bias i0, in 1/rad:
+    """Returns Kramers' escape rate of the junction of Stewart-McCumber
+    parameter beta_c at the bias i0 (Ic, a number or an array) with noise
+    gamma = kT / E_J, in 1/rad:
 
         Gamma = a (omega_a / 2 pi) exp(-Delta U / kT),
         omega_a = (1 - i0^2)^(1/4) / sqrt(BetaC),    Q = omega_a BetaC,
@@ -162,8 +175,8 @@ def overdamped_mean_voltage(i0, gamma, points=1024, panels=32):
 
     The outer integrand is periodic (trapezoid rule on ``points`` points, of
     spectral accuracy), the inner one is not (Gauss-Legendre on ``panels``
-    panels of 16 nodes). Accurate to about 1e-9 for gamma >= 0.02. i0 may
-    be an array.
+    panels of 16 nodes). Accurate to about 1e-9 for gamma >= 0.02. i0 (Ic)
+    may be an array. Returns <v> in units of Ic R, shaped as i0.
     """
     gamma = float(gamma)
     x = np.arange(points) * (2 * math.pi / points)

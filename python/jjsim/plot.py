@@ -952,8 +952,12 @@ def _switching_title(fig: Figure, p: dict, what: str) -> None:
 
 def switching_histogram(*results, bins=50, labels=None) -> Figure:
     """Histograms of switching currents (``jjsim.switching_currents``
-    results, one colour each, on shared bins), each with its mean and width
-    (standard deviation) in the legend."""
+    results, one colour each, on shared ``bins``), each with its mean and
+    width (standard deviation) in the legend, labelled by ``labels`` (one
+    text a result) or by gamma.
+
+    Returns the matplotlib Figure (``fig.savefig(path)`` writes it).
+    """
     from .noise import switching_statistics
 
     fig, ax = _figure()
@@ -976,7 +980,12 @@ def switching_histogram(*results, bins=50, labels=None) -> Figure:
 def escape_rate(*results, bins=50, kramers=True, labels=None) -> Figure:
     """ln of the escape rate against the barrier Delta U / E_J, from the
     switching histograms by Fulton and Dunkleberger's transformation
-    (``jjsim.noise.escape_rate``), with Kramers' rate as a line."""
+    (``jjsim.noise.escape_rate``) of the ``results`` of
+    ``jjsim.switching_currents`` on ``bins`` bins, with Kramers' rate as a
+    line if ``kramers``; ``labels``: one text a result (default: gamma).
+
+    Returns the matplotlib Figure (``fig.savefig(path)`` writes it).
+    """
     from .noise import escape_rate as rates, kramers_rate
 
     fig, ax = _figure()
