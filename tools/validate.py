@@ -576,7 +576,7 @@ def figure_lyapunov(values, estimate, estimate_acc, ref):
                alpha=0.5, label=f"reference: {ref['lyap_phi']:.4f} ± {ref['lyap_phi_error']:.4f}")
     ax.axhline(0, color="k", lw=0.6)
     ax.set_xlabel("block (100 rf periods)")
-    ax.set_ylabel("Lyap(phi)  (1/rad)")
+    ax.set_ylabel("Lyap(phi)  (units of ω_c)")
     ax.set_title("Driven pendulum, BetaC = 4, Omega1 = 1/3, I1 = 1.5, I0 = 0", fontsize=10)
     ax.legend(fontsize=7, loc="lower right")
     fig.tight_layout()

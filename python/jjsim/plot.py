@@ -217,9 +217,17 @@ def _sweep_line(f: DataFile) -> str:
     step, sweeps = h.get("DeltaI0", math.nan), h.get("sweeps", 1.0)
     count = math.ceil(sweeps) if math.isfinite(sweeps) and sweeps > 0 else 0
     grid = step / sweeps if count > 1 else step
-    line = f"I0 from {_n(h['I0_min'])} to {_n(h['I0_max'])}, grid {_n(grid)}"
+    # jj_iv writes the range in units of Ic but its currents in the unit of
+    # its normalization line (mA or Ic): the range is told in the axis' unit.
+    scale, unit, name = 1.0, "", "I0"
+    if f.kind == "iv" and math.isfinite(h.get("I_norm", math.nan)):
+        scale, name = h["I_norm"], "I"
+        unit = " mA" if _near(scale, h.get("Ic", math.nan)) and not _near(scale, 1) else (
+            " Ic" if _near(scale, 1) else f" × {_n(scale)}")
+    line = (f"{name} from {_n(h['I0_min'] * scale)} to {_n(h['I0_max'] * scale)}{unit}, "
+            f"grid {_n(grid * scale)}{unit}")
     if count > 1:
-        line += f" ({count} interleaved sweeps of step {_n(step)})"
+        line += f" ({count} interleaved sweeps of step {_n(step * scale)}{unit})"
     else:
         line += f" ({count} sweep{'' if count == 1 else 's'})"
     extras = [f.text[name] for name in ("sweep_mode",) if name in f.text]
@@ -659,7 +667,7 @@ def lyapunov(data: DataFile | None = None, *, I0=None, lyap_phi=None, lyap_v=Non
     sum's exact value -1/BetaC as a guide drawn over it.
 
     ``data``: a loaded lyap file; or arrays ``I0`` (Ic), ``lyap_phi``,
-    ``lyap_v`` (1/rad; ``lyap_sum`` defaults to their sum) with the
+    ``lyap_v`` (units of omega_c, per 1/omega_c of normalized time; ``lyap_sum`` defaults to their sum) with the
     ``parameters`` ``BetaC``, ``I1`` (Ic), ``Omega1`` (omega_c) as keywords.
 
     Returns the matplotlib Figure (``fig.savefig(path)`` writes it).
@@ -674,7 +682,7 @@ def lyapunov(data: DataFile | None = None, *, I0=None, lyap_phi=None, lyap_v=Non
                  f"Omega1 = {_n(h.get('Omega1'))}",
                  "; ".join(filter(None, [_method_line(f), _spans(f), _sweep_line(f)]))])
     ax.set_xlabel("I0 / Ic")
-    ax.set_ylabel("Lyapunov exponent (1/rad)")
+    ax.set_ylabel("Lyapunov exponent (units of ω_c)")
     current = f.column("I0")
     order = np.argsort(current, kind="stable")
     drawn = False
@@ -867,7 +875,7 @@ def scan_map(data: DataFile) -> Figure:
         cells = PolyCollection(keep, array=values[finite], cmap=cmap, norm=TwoSlopeNorm(0, low, high),
                                edgecolors="face", linewidths=0.3, antialiased=False)
         ax.add_collection(cells)
-        fig.colorbar(cells, ax=ax, pad=0.01, aspect=30).set_label("Lyap(phi) (1/rad): > 0 chaos, < 0 a stable orbit")
+        fig.colorbar(cells, ax=ax, pad=0.01, aspect=30).set_label("Lyap(phi) (units of ω_c): > 0 chaos, < 0 a stable orbit")
     elif keep:
         cells = PolyCollection(keep, array=values[finite], cmap="viridis", edgecolors="face", linewidths=0.3,
                                antialiased=False)

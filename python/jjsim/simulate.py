@@ -741,7 +741,7 @@ def lyapunov(beta_c: float, i0: Currents, *, omega1: float, i1: float, h: float 
         second and 1.0 at the end.
 
     Returns a Result with the arrays i0 (Ic), lyap_phi, lyap_v and lyap_sum
-    (in 1/rad, i.e. units of omega_c) and sweep (from 0); ``params`` holds
+    (in units of omega_c: per unit of the normalized time tau = omega_c t) and sweep (from 0); ``params`` holds
     the arguments and n_rec, n_tr (the spans in mesh steps).
     """
     beta_c, omega1, i1 = _junction(beta_c, omega1, i1, omega1_positive=True)

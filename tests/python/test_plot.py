@@ -92,6 +92,8 @@ def test_iv_physical_units_and_voltage_axis_from_zero(fixture):
     ax = fig.axes[0]
     assert ax.get_xlabel() == "I (mA)"
     assert ax.get_ylabel() == "mean voltage ⟨V⟩ (mV)"
+    # The range in the axis' unit: the file's 0 to 4 Ic are 0 to 0.4 mA.
+    assert "I from 0 to 0.4 mA, grid 0.025 mA" in " ".join(fig._suptitle.get_text().split())
     assert list(data_lines(ax)) == ["sweep 1 up", "sweep 1 down"]
     # The data are never negative but for the averaging's last digits: the
     # axis starts at their lowest value, not a margin below zero.
@@ -181,7 +183,7 @@ def test_lyapunov_guide_over_the_sum_and_legend_clear_of_the_axis_label(fixture)
     assert x == pytest.approx(f.column("I0")[order]) and y == pytest.approx(f.column("lyap_phi")[order])
     guide, total = lines["−1/BetaC = -0.25"], lines["Lyap(phi) + Lyap(v)"]
     assert guide.get_ydata()[0] == -0.25 and guide.get_zorder() > total.get_zorder()
-    assert ax.get_xlabel() == "I0 / Ic" and ax.get_ylabel() == "Lyapunov exponent (1/rad)"
+    assert ax.get_xlabel() == "I0 / Ic" and ax.get_ylabel() == "Lyapunov exponent (units of ω_c)"
     renderer = rendered(fig)
     legend = ax.get_legend().get_window_extent(renderer)
     label = ax.xaxis.label.get_window_extent(renderer)
