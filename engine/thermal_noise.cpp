@@ -2,7 +2,6 @@
 
 #include "vector_sine.hpp"
 
-#include <Random123/philox.h>
 #include <Random123/uniform.hpp>
 #include <immintrin.h>
 #include <sleef.h>
@@ -11,79 +10,132 @@
 #include <cstring>
 
 extern "C" {
-__m256d Sleef_cinz_logd4_u10avx(__m256d);
-__m512d Sleef_cinz_logd8_u10avx512fnofma(__m512d);
+struct NoisePair4 {
+  __m256d x, y;
+};
+struct NoisePair8 {
+  __m512d x, y;
+};
+__m256d Sleef_cinz_logd4_u35avx(__m256d);
+__m512d Sleef_cinz_logd8_u35avx512fnofma(__m512d);
+NoisePair4 Sleef_cinz_sincospid4_u35avx(__m256d);
+NoisePair8 Sleef_cinz_sincospid8_u35avx512fnofma(__m512d);
 }
 
 namespace jj {
 namespace {
 
-constexpr double two_pi = 6.283185307179586;
-
-// -2 ln(u) on the path of vector_width(), the same bits on every path.
-void minus_two_log(double* u, std::size_t n);
-
-void log_one(double* u, std::size_t n) {
-  for (std::size_t i = 0; i < n; ++i) u[i] = Sleef_cinz_logd1_u10purec(u[i]);
-}
-
-void log_sse2(double* u, std::size_t n) {
-  std::size_t i = 0;
-  for (; i + 2 <= n; i += 2) _mm_storeu_pd(u + i, Sleef_cinz_logd2_u10sse2(_mm_loadu_pd(u + i)));
-  log_one(u + i, n - i);
-}
-
-__attribute__((target("avx"))) void log_avx(double* u, std::size_t n) {
-  std::size_t i = 0;
-  for (; i + 4 <= n; i += 4)
-    _mm256_storeu_pd(u + i, Sleef_cinz_logd4_u10avx(_mm256_loadu_pd(u + i)));
-  log_sse2(u + i, n - i);
-}
-
-__attribute__((target("avx512f"))) void log_avx512(double* u, std::size_t n) {
-  std::size_t i = 0;
-  for (; i + 8 <= n; i += 8)
-    _mm512_storeu_pd(u + i, Sleef_cinz_logd8_u10avx512fnofma(_mm512_loadu_pd(u + i)));
-  log_avx(u + i, n - i);
-}
-
-void minus_two_log(double* u, std::size_t n) {
-  switch (vector_width()) {
-    case VectorWidth::avx512: log_avx512(u, n); break;
-    case VectorWidth::avx: log_avx(u, n); break;
-    case VectorWidth::sse2: log_sse2(u, n); break;
-    case VectorWidth::one: log_one(u, n); break;
+// Box and Muller's transform of uniforms u (radius) and w (angle), in place
+// of u: radius = sqrt(-2 ln u), and s, c = sin, cos(2 pi w) as sin, cos(pi 2w)
+// (2w exact). SLEEF's deterministic 3.5-ulp functions on the path of
+// vector_width(): the same bits on every path.
+void transform_one(double* u, const double* w, double* s, double* c, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) {
+    u[i] = Sleef_cinz_logd1_u35purec(u[i]);
+    const Sleef_double_2 r = Sleef_cinz_sincospid1_u35purec(2.0 * w[i]);
+    s[i] = r.x;
+    c[i] = r.y;
   }
-  for (std::size_t i = 0; i < n; ++i) u[i] = -2.0 * u[i];
 }
 
-// The two uniforms of counter (m, trajectory), each from 64 bits.
-void uniforms(NoiseKey key, std::uint64_t trajectory, std::uint64_t m, double& u1, double& u2) {
-  using Philox = r123::Philox4x32;
-  const Philox::key_type k = {{key.seed, std::uint32_t(key.stream)}};
-  const Philox::ctr_type c = {{std::uint32_t(m), std::uint32_t(m >> 32),
-                               std::uint32_t(trajectory), std::uint32_t(trajectory >> 32)}};
-  const Philox::ctr_type r = Philox()(c, k);
-  u1 = r123::u01<double>((std::uint64_t(r[1]) << 32) | r[0]);
-  u2 = r123::u01<double>((std::uint64_t(r[3]) << 32) | r[2]);
+void transform_sse2(double* u, const double* w, double* s, double* c, std::size_t n) {
+  std::size_t i = 0;
+  const __m128d two = _mm_set1_pd(2.0);
+  for (; i + 2 <= n; i += 2) {
+    _mm_storeu_pd(u + i, Sleef_cinz_logd2_u35sse2(_mm_loadu_pd(u + i)));
+    const Sleef___m128d_2 r = Sleef_cinz_sincospid2_u35sse2(_mm_mul_pd(two, _mm_loadu_pd(w + i)));
+    _mm_storeu_pd(s + i, r.x);
+    _mm_storeu_pd(c + i, r.y);
+  }
+  transform_one(u + i, w + i, s + i, c + i, n - i);
+}
+
+__attribute__((target("avx"))) void transform_avx(double* u, const double* w, double* s,
+                                                  double* c, std::size_t n) {
+  std::size_t i = 0;
+  const __m256d two = _mm256_set1_pd(2.0);
+  for (; i + 4 <= n; i += 4) {
+    _mm256_storeu_pd(u + i, Sleef_cinz_logd4_u35avx(_mm256_loadu_pd(u + i)));
+    const NoisePair4 r = Sleef_cinz_sincospid4_u35avx(_mm256_mul_pd(two, _mm256_loadu_pd(w + i)));
+    _mm256_storeu_pd(s + i, r.x);
+    _mm256_storeu_pd(c + i, r.y);
+  }
+  transform_sse2(u + i, w + i, s + i, c + i, n - i);
+}
+
+__attribute__((target("avx512f"))) void transform_avx512(double* u, const double* w, double* s,
+                                                         double* c, std::size_t n) {
+  std::size_t i = 0;
+  const __m512d two = _mm512_set1_pd(2.0);
+  for (; i + 8 <= n; i += 8) {
+    _mm512_storeu_pd(u + i, Sleef_cinz_logd8_u35avx512fnofma(_mm512_loadu_pd(u + i)));
+    const NoisePair8 r =
+        Sleef_cinz_sincospid8_u35avx512fnofma(_mm512_mul_pd(two, _mm512_loadu_pd(w + i)));
+    _mm512_storeu_pd(s + i, r.x);
+    _mm512_storeu_pd(c + i, r.y);
+  }
+  transform_avx(u + i, w + i, s + i, c + i, n - i);
+}
+
+void transform(double* u, const double* w, double* s, double* c, std::size_t n) {
+  switch (vector_width()) {
+    case VectorWidth::avx512: transform_avx512(u, w, s, c, n); break;
+    case VectorWidth::avx: transform_avx(u, w, s, c, n); break;
+    case VectorWidth::sse2: transform_sse2(u, w, s, c, n); break;
+    case VectorWidth::one: transform_one(u, w, s, c, n); break;
+  }
+}
+
+// Philox4x32-10 of the counters (m, trajectories[i]) for i < n, written
+// lane by lane in the rounds of r123::Philox4x32 (the tests compare the two)
+// so that the compiler runs the lanes on vector units: integer arithmetic,
+// the same bits at every width. The uniforms of words (0, 1) and (2, 3).
+constexpr std::size_t chunk = 64;
+
+__attribute__((target_clones("avx512f", "avx2", "default"))) void philox_uniforms(
+    NoiseKey key, const std::uint64_t* trajectories, std::uint64_t m, double* u1, double* u2,
+    std::size_t n) {
+  std::uint32_t c0[chunk], c1[chunk], c2[chunk], c3[chunk];
+  for (std::size_t i = 0; i < n; ++i) {
+    c0[i] = std::uint32_t(m);
+    c1[i] = std::uint32_t(m >> 32);
+    c2[i] = std::uint32_t(trajectories[i]);
+    c3[i] = std::uint32_t(trajectories[i] >> 32);
+  }
+  std::uint32_t k0 = key.seed, k1 = std::uint32_t(key.stream);
+  for (int round = 0; round < 10; ++round) {
+    if (round > 0) {
+      k0 += 0x9E3779B9u;
+      k1 += 0xBB67AE85u;
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::uint64_t p0 = std::uint64_t(0xD2511F53u) * c0[i];
+      const std::uint64_t p1 = std::uint64_t(0xCD9E8D57u) * c2[i];
+      const std::uint32_t next0 = std::uint32_t(p1 >> 32) ^ c1[i] ^ k0;
+      const std::uint32_t next2 = std::uint32_t(p0 >> 32) ^ c3[i] ^ k1;
+      c1[i] = std::uint32_t(p1);
+      c3[i] = std::uint32_t(p0);
+      c0[i] = next0;
+      c2[i] = next2;
+    }
+  }
+  for (std::size_t i = 0; i < n; ++i) {
+    u1[i] = r123::u01<double>((std::uint64_t(c1[i]) << 32) | c0[i]);
+    u2[i] = r123::u01<double>((std::uint64_t(c3[i]) << 32) | c2[i]);
+  }
 }
 
 }  // namespace
 
 void normal_pairs(NoiseKey key, const std::uint64_t* trajectories, std::uint64_t m, double* even,
                   double* odd, std::size_t n) {
-  constexpr std::size_t chunk = 64;
   double radius[chunk], angle[chunk], s[chunk], c[chunk];
   for (std::size_t at = 0; at < n; at += chunk) {
     const std::size_t count = n - at < chunk ? n - at : chunk;
+    philox_uniforms(key, trajectories + at, m, radius, angle, count);
+    transform(radius, angle, s, c, count);
     for (std::size_t i = 0; i < count; ++i) {
-      uniforms(key, trajectories[at + i], m, radius[i], angle[i]);
-      angle[i] = two_pi * angle[i];
-    }
-    minus_two_log(radius, count);
-    sincos_lanes(angle, s, c, count);
-    for (std::size_t i = 0; i < count; ++i) {
-      const double r = std::sqrt(radius[i]);  // correctly rounded everywhere
+      const double r = std::sqrt(-2.0 * radius[i]);  // correctly rounded everywhere
       even[at + i] = r * c[i];
       odd[at + i] = r * s[i];
     }

@@ -6,9 +6,10 @@
 // 3", SC 2011; Debian's librandom123-dev) is a counter-based generator: one
 // call maps the key (seed, stream) and the counter (n / 2, k) to four 32-bit
 // words, two 53-bit uniforms in (0, 1], and Box and Muller's transform turns
-// them into the normals of steps n and n + 1 (n even). The logarithm and
-// the sine and cosine of the transform are SLEEF's deterministic vector
-// functions, so the normals have the same bits at every vector width.
+// them into the normals of steps n and n + 1 (n even). Philox runs lane by
+// lane on the widest integer vectors; the logarithm and the sine and cosine
+// of the transform are SLEEF's deterministic vector functions (3.5 ulp), so
+// the normals have the same bits at every vector width.
 #pragma once
 
 #include <cstddef>

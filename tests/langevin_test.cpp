@@ -24,8 +24,8 @@ double reference_normal(NoiseKey key, std::uint64_t k, std::uint64_t n) {
   const Philox::ctr_type r = Philox()(c, {{key.seed, std::uint32_t(key.stream)}});
   const double u1 = r123::u01<double>((std::uint64_t(r[1]) << 32) | r[0]);
   const double u2 = r123::u01<double>((std::uint64_t(r[3]) << 32) | r[2]);
-  const double radius = std::sqrt(-2.0 * Sleef_cinz_logd1_u10purec(u1));
-  const Sleef_double_2 sc = Sleef_cinz_sincosd1_u10purec(6.283185307179586 * u2);
+  const double radius = std::sqrt(-2.0 * Sleef_cinz_logd1_u35purec(u1));
+  const Sleef_double_2 sc = Sleef_cinz_sincospid1_u35purec(2.0 * u2);
   return n % 2 == 0 ? radius * sc.y : radius * sc.x;
 }
 
