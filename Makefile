@@ -62,6 +62,7 @@ bench: build
 # jjsim's cost per point at equal accuracy against numba and SciPy (docs/python.md), a few minutes.
 bench-python: build
 	PYTHONPATH=$(CURDIR)/python /usr/bin/python3 bench/python/accuracy_cost.py
+	PYTHONPATH=$(CURDIR)/python /usr/bin/python3 bench/python/switching_cost.py
 
 # The report against theory, docs/validation.md and docs/validation/*.png;
 # fails when a row is outside its tolerance.

@@ -490,6 +490,74 @@ def physical_rows(run, rows, figures):
 # ---------------------------------------------------------------------------
 # Figures: the jjsim.plot figure of the data where one fits, with the theory drawn over it.
 
+def noise_rows(rows, figures):
+    """Thermal noise (accurate mode only: the programs have none), each row
+    with a tolerance of about four standard errors of its statistics plus
+    the integrator's O(h^2) bias where it matters."""
+    from scipy.special import iv
+    from jjsim import noise
+
+    section = "Thermal noise"
+    # Equipartition and Boltzmann's phase distribution: one long trajectory.
+    beta_c, gamma, h, t_rec = 1.0, 0.5, 0.05, 1e6
+    trace = jjsim.trace_normalized(beta_c, 0.0, h=h, t_rec=t_rec, every=8, gamma=gamma, seed=1)
+    rows.append(Row(section, f"<v^2> at I0 = 0, BetaC = {beta_c:g}, gamma = {gamma:g}", gamma / beta_c,
+                    "equipartition, gamma/BetaC", float(np.mean(trace.v**2)), 6e-3, "accurate",
+                    f"jjsim.trace_normalized(gamma=), one trajectory of {t_rec:.0e} rad, h = {h}: standard "
+                    f"error about 1.4e-3, BAOAB's bias h^2 <cos phi>/(4 BetaC) = 4e-4"))
+    boltzmann = iv(1, 1 / gamma) / iv(0, 1 / gamma)
+    rows.append(Row(section, f"<cos phi> at I0 = 0, BetaC = {beta_c:g}, gamma = {gamma:g}", boltzmann,
+                    "Boltzmann: I_1(1/gamma)/I_0(1/gamma)", float(np.mean(np.cos(trace.phi))), 6e-3,
+                    "accurate", "the same trajectory; standard error about 1.5e-3"))
+    # Weak order: the bias of <v^2> at three steps.
+    steps, errors = [0.8, 0.4, 0.2], []
+    for step in steps:
+        t = jjsim.trace_normalized(beta_c, 0.0, h=step, t_rec=4e6, every=max(1, int(0.8 / step)),
+                                   gamma=gamma, seed=2)
+        errors.append(abs(float(np.mean(t.v**2)) * beta_c / gamma - 1))
+    order = float(np.polyfit(np.log(steps), np.log(errors), 1)[0])
+    rows.append(Row(section, "weak order of BAOAB: slope of log|<v^2> error| against log h, h = 0.8, 0.4, 0.2",
+                    2.0, "Leimkuhler and Matthews (2013): weak order 2", order, 0.1, "accurate",
+                    "errors " + ", ".join(f"{e:.2%}" for e in errors) + " (standard error about 0.07%), "
+                    f"BetaC = {beta_c:g}, gamma = {gamma:g}, 4e6 rad each"))
+    # The overdamped junction: Ambegaokar and Halperin's exact mean voltage.
+    beta_c, h, replicas, t_avg = 0.01, 0.002, 16, 2000.0
+    for gamma, currents in ((0.25, [1.0, 1.5, 2.0]), (1.0, [0.5, 1.0, 1.5])):
+        r = jjsim.iv_normalized(beta_c, np.repeat(currents, replicas), h=h, t_avg=t_avg, t_tr=10.0,
+                                start="rest", gamma=gamma, seed=3)
+        v = r.v.reshape(len(currents), replicas)
+        exact = noise.overdamped_mean_voltage(currents, gamma)
+        for current, values, theory in zip(currents, v, exact):
+            se = values.std(ddof=1) / math.sqrt(replicas) / theory
+            rows.append(Row(section, f"<v> at I0 = {current:g}, gamma = {gamma:g}, BetaC = {beta_c:g}", theory,
+                            "Ambegaokar-Halperin (Ivanchenko-Zil'berman), BetaC = 0", float(values.mean()),
+                            float(f"{4 * se + 0.01:.2g}"), "accurate",
+                            f"jjsim.iv_normalized(gamma=), {replicas} trajectories of {t_avg:g} rad, h = {h}: "
+                            f"tolerance four standard errors ({se:.1e} relative each) and 1% for the inertia "
+                            f"BetaC = {beta_c:g}, a correction of order BetaC"))
+    # Kramers' escape rate from a ramped switching histogram.
+    beta_c, gamma, ramp = 4.0, 0.01, 2e-5
+    ramps = jjsim.switching_currents(beta_c, gamma=gamma, ramp_rate=ramp, n=2000, i_start=0.85, h=0.1,
+                                     seed=4)
+    e = noise.escape_rate(ramps, bins=30, min_count=20)
+    x = e["barrier"] / gamma
+    keep = (x >= 4) & (x <= 8)
+    ratio = e["rate"][keep] / noise.kramers_rate(e["i0"][keep], beta_c, gamma)
+    weights = e["counts"][keep]
+    mean_ratio = float(np.exp(np.sum(weights * np.log(ratio)) / np.sum(weights)))
+    q = float((1 - np.mean(e["i0"][keep]) ** 2) ** 0.25 * math.sqrt(beta_c))
+    rows.append(Row(section, f"escape rate / Kramers' rate, BetaC = {beta_c:g}, gamma = {gamma:g}, "
+                    f"4 <= Delta U/kT <= 8", 1.0,
+                    "Kramers (1940), moderate damping: a omega_a/(2 pi) exp(-Delta U/kT)", mean_ratio, 0.25,
+                    "accurate",
+                    f"jjsim.switching_currents, 2000 ramps of dI0/dtau = {ramp:g}, Fulton-Dunkleberger over "
+                    f"{int(keep.sum())} bins ({int(weights.sum())} escapes); Kramers holds for Delta U/kT >~ 5 "
+                    f"(corrections of order kT/Delta U) and Delta U/(Q kT) >> 1 (here Q = {q:.2f}: "
+                    f"{4 / q:.1f} to {8 / q:.1f}); below, in the energy-diffusion regime, it overestimates"))
+    figures["escape_rate"] = plot.escape_rate(ramps, bins=30)
+    figures["switching_histogram"] = plot.switching_histogram(ramps, bins=40)
+
+
 def _retitle(fig, old, new):
     """The plot's title names the program whose file it draws; arrays from jjsim get their own name."""
     fig._suptitle.set_text(fig._suptitle.get_text().replace(old, new))
@@ -700,6 +768,7 @@ def main(argv=None):
     spectrum = lyapunov_rows(run, rows, figures, exact)
     doublings = cascade_rows(run, rows, figures, exact)
     derived, trace_mean = physical_rows(run, rows, figures)
+    noise_rows(rows, figures)
     readme_check = readme_lines(doublings, spectrum, derived, trace_mean)
     os.makedirs(os.path.join(args.out, "validation"), exist_ok=True)
     for name, fig in figures.items():
