@@ -127,6 +127,27 @@ double noisy_normalized_trace(const NormalizedParams& junction, double gamma, st
   return (lane.phi[0] - phi_window) / (double(run.N_avg) * run.h);
 }
 
+void noisy_normalized_stroboscopic(const NormalizedParams& junction, double gamma,
+                                   std::uint32_t seed, JunctionState start, double h,
+                                   const RfRecording& rf, TrajectorySink<StrobeSample>& sink) {
+  LangevinEnsemble lane(junction, LangevinSettings{gamma, h, NoiseKey{seed, NoiseStream::traces}});
+  lane.add(0, junction.I0, start[0], start[1]);
+  lane.prime(0);
+  const std::uint64_t n_tr = std::uint64_t(rf.N_tr), n_rec = std::uint64_t(rf.N_rec);
+  const std::uint64_t every = rf.M > 0 ? std::uint64_t(rf.M) : 1;
+  for (std::uint64_t n = 0; n <= n_tr + n_rec; ++n) {
+    if (n >= n_tr && (n - n_tr) % every == 0) {
+      StrobeSample s;
+      s.tau = double(n) * h;
+      s.y = {lane.phi[0], lane.v[0]};
+      sink.sample(s);
+    }
+    if (n == n_tr + n_rec) break;
+    lane.step(n);
+    sink.reached(double(n + 1) * h);
+  }
+}
+
 namespace {
 
 // A block of ramps, lanes leaving as they switch.

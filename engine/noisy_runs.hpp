@@ -30,6 +30,12 @@ double noisy_normalized_trace(const NormalizedParams& junction, double gamma, st
                               JunctionState start, const TraceSettings& run,
                               TrajectorySink<TraceSample>& sink);
 
+// The noisy trajectory (number 0) from `start`, sampled at tau = T_tr + j M h
+// for j = 0 .. while within the recording (the accurate stroboscopic samples).
+void noisy_normalized_stroboscopic(const NormalizedParams& junction, double gamma,
+                                   std::uint32_t seed, JunctionState start, double h,
+                                   const RfRecording& rf, TrajectorySink<StrobeSample>& sink);
+
 // Switching currents: ramps of the bias I0 = i_start + ramp tau from the
 // bottom of the well (phi = asin(i_start), v = 0), ramp k the trajectory k.
 //

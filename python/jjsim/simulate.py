@@ -591,7 +591,7 @@ def stroboscopic(beta_c: float, i0: float, *, omega1: float, i1: float, h: float
                  method: Method = "rk4", cycles_tr: int = 100, cycles_rec: int = 1000,
                  start: str = "given", phi0: float = 0.0, v0: float = 0.0,
                  seed: int | None = None, mode: Mode = "accurate",
-                 progress: Progress = None) -> Result:
+                 progress: Progress = None, gamma: float = 0.0) -> Result:
     """Stroboscopic (Poincare) section of one trajectory: its state once every
     M mesh steps after the transient, M the whole number of steps nearest to
     the rf period 2 pi / Omega1.
@@ -619,6 +619,8 @@ def stroboscopic(beta_c: float, i0: float, *, omega1: float, i1: float, h: float
     progress: None (silent), True (a progress bar, tqdm's in a notebook) or a
         callable given the fraction done, from 0 to 1, at most four times a
         second and 1.0 at the end.
+    gamma: thermal noise kT / E_J as in iv_normalized (accurate mode only);
+        ``seed`` seeds the noise too (drawn when None, recorded in params).
 
     Returns a Result with the arrays tau (rad), phi (rad), v (Ic R) and
     phi_mod (rad). Accurate: cycles_rec + 1 samples, the first at the end of
@@ -632,6 +634,22 @@ def stroboscopic(beta_c: float, i0: float, *, omega1: float, i1: float, h: float
     m = _method(method)
     cycles_tr, cycles_rec = _rf_cycles(omega1, h, cycles_tr, cycles_rec)
     _within_memory("cycles_rec", cycles_rec, cycles_rec + 1.0, "samples")
+    gamma = _noise(gamma, _accurate(mode), h, beta_c)
+    if gamma:
+        random = start == "random"
+        phi0, v0, drawn = _trajectory_start(start, phi0, v0, seed if random else None)
+        seed = drawn if random else _seed(seed)
+        settings = dict(beta_c=beta_c, omega1=omega1, i1=i1, i0_initial=i0, gamma=gamma,
+                        noise_seed=seed, h=h, cycles_tr=cycles_tr, cycles_rec=cycles_rec,
+                        phi0=phi0, v0=v0)
+        d = _engine.noisy_stroboscopic(settings, _progress(progress))
+        params = dict(beta_c=beta_c, i0=i0, omega1=omega1, i1=i1, h=h, method="baoab",
+                      cycles_tr=cycles_tr, cycles_rec=cycles_rec, start=start, phi0=phi0, v0=v0,
+                      seed=seed, mode=mode, gamma=gamma, m=d["m"], n_rec=d["n_rec"],
+                      n_tr=d["n_tr"])
+        _stable(h, "rk4", "BetaC", d["phi"], d["v"])
+        return Result("stroboscopic", params, tau=d["tau"], phi=d["phi"], v=d["v"],
+                      phi_mod=np.fmod(d["phi"], TWO_PI))
     phi0, v0, seed = _trajectory_start(start, phi0, v0, seed)
     d = _engine.stroboscopic(beta_c, i0, omega1, i1, h, m, _START_DEPTH, cycles_tr, cycles_rec,
                              phi0, v0, _accurate(mode), _progress(progress))

@@ -4,6 +4,7 @@
 #include "noise_module.hpp"
 
 #include "noisy_runs.hpp"
+#include "rf_sampling.hpp"
 #include "voltage_average.hpp"
 
 #include <pybind11/numpy.h>
@@ -148,6 +149,44 @@ py::dict noisy_trace(const py::dict& s, py::object progress) {
   return d;
 }
 
+struct Strobes final : TrajectorySink<StrobeSample> {
+  std::vector<double> tau, phi, v;
+  Beat& beat;
+  explicit Strobes(Beat& b) : beat(b) {}
+  void sample(const StrobeSample& s) override {
+    tau.push_back(s.tau);
+    phi.push_back(s.y[0]);
+    v.push_back(s.y[1]);
+  }
+  void reached(double t) override { beat(t); }
+};
+
+// settings: beta_c, omega1, i1, i0_initial (the bias), gamma, noise_seed, h,
+// cycles_tr, cycles_rec, phi0, v0.
+py::dict noisy_stroboscopic(const py::dict& s, py::object progress) {
+  const double h = get<double>(s, "h");
+  const RfRecording rf = rf_recording(get<int>(s, "cycles_tr"), get<int>(s, "cycles_rec"),
+                                      rf_period(get<double>(s, "omega1")), h);
+  Beat beat(std::move(progress), rf.T_tr + rf.T_rec);
+  Strobes samples(beat);
+  {
+    py::gil_scoped_release release;
+    noisy_normalized_stroboscopic(junction_of(s), get<double>(s, "gamma"),
+                                  get<std::uint32_t>(s, "noise_seed"),
+                                  JunctionState{get<double>(s, "phi0"), get<double>(s, "v0")}, h,
+                                  rf, samples);
+  }
+  beat.finish();
+  py::dict d;
+  d["tau"] = to_array(samples.tau);
+  d["phi"] = to_array(samples.phi);
+  d["v"] = to_array(samples.v);
+  d["m"] = rf.M;
+  d["n_rec"] = rf.N_rec;
+  d["n_tr"] = rf.N_tr;
+  return d;
+}
+
 struct Switches final : SwitchingSink {
   std::vector<double> i_sw;
   Beat& beat;
@@ -187,6 +226,7 @@ py::array_t<double> switching(const py::dict& s, py::object progress) {
 void add_noise_runs(py::module_& m) {
   m.def("noisy_iv", &noisy_iv);
   m.def("noisy_trace", &noisy_trace);
+  m.def("noisy_stroboscopic", &noisy_stroboscopic);
   m.def("switching", &switching);
 }
 

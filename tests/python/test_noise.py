@@ -20,6 +20,19 @@ def test_gamma_zero_is_the_noiseless_run_bit_for_bit(start):
         jjsim.iv_normalized(2.0, (0.5, 1.5, 0.25), gamma=0.0, **kw)
     assert jjsim.trace_normalized(2.0, 0.8, t_rec=10.0) == \
         jjsim.trace_normalized(2.0, 0.8, t_rec=10.0, gamma=0)
+    strobe = dict(omega1=0.5, i1=0.8, cycles_tr=5, cycles_rec=20)
+    assert jjsim.stroboscopic(2.0, 0.3, **strobe) == jjsim.stroboscopic(2.0, 0.3, gamma=0.0, **strobe)
+
+
+def test_noisy_samples_lie_on_the_noisy_trace():
+    # The stroboscopic samples are the trace's (trajectory 0 of the seed) every M steps.
+    h = 2 * math.pi / (0.5 * 40)
+    s = jjsim.stroboscopic(2.0, 0.3, omega1=0.5, i1=0.8, h=h, cycles_tr=3, cycles_rec=5,
+                           gamma=0.05, seed=8)
+    t = jjsim.trace_normalized(2.0, 0.3, omega1=0.5, i1=0.8, h=h, t_rec=8 * 40 * h, gamma=0.05,
+                               seed=8)
+    assert s.params["m"] == 40 and len(s.tau) == 6
+    assert np.array_equal(s.phi, t.phi[120::40]) and np.array_equal(s.v, t.v[120::40])
 
 
 @pytest.mark.parametrize("call, name", [
