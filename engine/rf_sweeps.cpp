@@ -105,13 +105,26 @@ struct LyapunovPoints {
                        [&](double, Lanes<6, B>& after) { count(after); });
         return;
       }
+      // Accurate: the multistep memory follows the vectors through every
+      // Gram-Schmidt, else the next steps mix slopes of the old vectors with
+      // the new ones and the exponents converge at first order.
+      LaneValues<B> discarded_a{}, discarded_b{};
+      auto renormalize = [&](LaneValues<B>& into_a, LaneValues<B>& into_b) {
+        for (std::size_t l = 0; l < B; ++l) {
+          const TangentBasisChange c = orthonormalize_tangents(y[l], into_a[l], into_b[l]);
+          if (run.method == IntegrationMethod::runge_kutta4) continue;
+          for (std::size_t j = 1; j < history.derivative_rows.size(); ++j)
+            apply_basis_change(c, history.derivative_rows[j][l]);
+          apply_basis_change(c, history.previous_state[l]);
+        }
+      };
       for (int k = 0; k < r.N_tr; ++k) {
         step(double(k) * h, y, h);
-        align(y);
+        renormalize(discarded_a, discarded_b);
       }
       for (int n = 0; n < r.N_rec; ++n) {
         step(double(r.N_tr + n) * h, y, h);
-        count(y);
+        renormalize(S_a, S_b);
       }
     });
     // Faithful: divided by the span T_rec, not by the time integrated.

@@ -79,10 +79,16 @@ struct LyapunovLanes {
   }
 };
 
+// What one Gram-Schmidt did to the pair (a, b): a became a / n_a, b became
+// (b - d a_new) / n_b. The map is linear and the same for any pair.
+struct TangentBasisChange {
+  double n_a = 1, d = 0, n_b = 1;
+};
+
 // Gram-Schmidt on the tangent vectors: a is normalized, b made orthogonal to
 // the new a and normalized; the logarithms of the two stretch factors are
 // added to S_a and S_b. Only components 2 to 5 change.
-inline void orthonormalize_tangents(LyapunovState& y, double& S_a, double& S_b) {
+inline TangentBasisChange orthonormalize_tangents(LyapunovState& y, double& S_a, double& S_b) {
   double& a_phi = y[2];
   double& a_v = y[3];
   double& b_phi = y[4];
@@ -98,6 +104,19 @@ inline void orthonormalize_tangents(LyapunovState& y, double& S_a, double& S_b) 
   b_v = b_v / n_b;
   S_a = S_a + std::log(n_a);
   S_b = S_b + std::log(n_b);
+  return {n_a, d, n_b};
+}
+
+// The change applied to the tangent components 2 to 5 of another state of
+// the same trajectory, or of its derivative: the tangent equations are linear
+// in the tangent vectors, so the derivatives a multistep method remembers for
+// the old vectors become, through the same map, those of the new ones, and
+// the method keeps its order across the re-orthonormalization.
+inline void apply_basis_change(const TangentBasisChange& c, LyapunovState& y) {
+  y[2] = y[2] / c.n_a;
+  y[3] = y[3] / c.n_a;
+  y[4] = (y[4] - (c.d * y[2])) / c.n_b;
+  y[5] = (y[5] - (c.d * y[3])) / c.n_b;
 }
 
 }  // namespace jj

@@ -59,6 +59,31 @@ def test_lyapunov_exponents_sum_to_minus_one_over_beta_c(jjsim, h):
     np.testing.assert_allclose(r.sum, -0.25, rtol=0, atol=1e-8)
 
 
+# BetaC 0.5 locked to the drive (Omega1 0.5, I1 1, I0 0.3): a periodic orbit
+# with a negative Lyap(phi), so that fine meshes agree on it.
+LOCKED_LYAPUNOV = dict(beta_c=0.5, i0=[0.3], omega1=0.5, i1=1.0, cycles_tr=20, cycles_rec=40)
+
+
+@pytest.mark.parametrize("method, order, steps_per_period", [
+    ("rk4", 4, 128), ("adams3", 3, 128), ("adams4", 4, 128), ("am5", 5, 64), ("am6", 6, 64)])
+def test_lyapunov_exponents_converge_at_the_methods_order(jjsim, method, order, steps_per_period):
+    """Halving h divides the errors of the sum (against -1/BetaC) and of a
+    periodic Lyap(phi) (against Runge-Kutta on a 30 times finer mesh) by
+    about 2^order: the multistep methods' history follows the tangent vectors
+    through every Gram-Schmidt (with the old vectors' slopes kept, they fell
+    to first order, 4% off the sum at h = 0.05). The predictor-corrector pairs
+    are measured on coarser meshes, above the rounding floor."""
+    period = TWO_PI / LOCKED_LYAPUNOV["omega1"]
+    reference = jjsim.lyapunov(**LOCKED_LYAPUNOV, h=period / 4000).lyap_phi[0]
+    errors = []
+    for n in (steps_per_period, 2 * steps_per_period):
+        r = jjsim.lyapunov(**LOCKED_LYAPUNOV, h=period / n, method=method)
+        errors.append((abs(r.sum[0] + 2.0), abs(r.lyap_phi[0] - reference)))
+    assert errors[0][1] < 1e-3
+    for name, coarse, fine in zip(("sum", "Lyap(phi)"), *errors):
+        assert math.log2(coarse / fine) > order - 0.3, f"{method} {name}: {coarse:.3g} -> {fine:.3g}"
+
+
 # ---- Continuation ---------------------------------------------------------------------
 
 # BetaC = 4 without rf: the junction retraps near I0 = 4 / (pi sqrt(BetaC)) = 0.64,
