@@ -263,6 +263,29 @@ def step_rows(run, rows, figures, exact, bessel_table):
         figures[f"shapiro_{number}"] = figure_shapiro(data, curve, found, entries, accurate_edges)
 
 
+def lyapunov_order_rows(rows):
+    """The accurate mode's exponents converge at each multistep method's
+    order: the slope of log(abs(sum + 1/BetaC)) against log h on a locked orbit."""
+    beta_c, omega1, i1, i0 = 0.5, 0.5, 1.0, 0.3
+    period = TWO_PI / omega1
+    meshes = (128, 256, 512)
+    for method, name, order in (("adams3", "Adams-Bashforth 3", 3), ("adams4", "Adams-Bashforth 4", 4),
+                                ("am5", "Adams-Moulton 5", 5), ("am6", "Adams-Moulton 6", 6)):
+        errors = []
+        for n in meshes:
+            r = jjsim.lyapunov(beta_c, [i0], omega1=omega1, i1=i1, h=period / n, method=method,
+                               cycles_tr=20, cycles_rec=40)
+            errors.append(abs(float(r.sum[0]) + 1 / beta_c))
+        slope = -float(np.polyfit(np.log(meshes), np.log(errors), 1)[0])
+        rows.append(Row("Lyapunov exponents",
+                        f"order of the sum with {name}: slope of log(abs(sum + 1/BetaC)) against log h, "
+                        f"h = T_rf/{meshes[0]} to T_rf/{meshes[-1]}", float(order), f"the method's order {order}",
+                        slope, 0.15, "accurate",
+                        f"jjsim.lyapunov(method='{method}'), BetaC = {beta_c:g}, Omega1 = {omega1:g}, I1 = {i1:g}, "
+                        f"I0 = {i0:g} (locked), 40 rf periods; the derivative history follows the tangent vectors "
+                        f"through every Gram-Schmidt (errors {errors[0]:.1e} to {errors[-1]:.1e})"))
+
+
 def lyapunov_rows(run, rows, figures, exact):
     ref = exact["lyapunov_pendulum"]
     beta_c, omega1, i1 = ref["beta_c"], ref["omega1"], ref["i1"]
@@ -766,6 +789,7 @@ def main(argv=None):
     retrapping_rows(run, rows, figures, exact)
     step_rows(run, rows, figures, exact, bessel_table)
     spectrum = lyapunov_rows(run, rows, figures, exact)
+    lyapunov_order_rows(rows)
     doublings = cascade_rows(run, rows, figures, exact)
     derived, trace_mean = physical_rows(run, rows, figures)
     noise_rows(rows, figures)
