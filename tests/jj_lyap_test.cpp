@@ -85,6 +85,33 @@ TEST(OrthonormalizeTangents, OrthonormalVectorsAreLeftAsTheyAre) {
   EXPECT_NEAR(S_b, 0.0, 1e-16);
 }
 
+// The change Gram-Schmidt reports is the map it applied: on the old vectors
+// it gives the new ones bit for bit, and, the tangent equations being linear,
+// on the old derivatives it gives the derivatives of the new vectors (what a
+// multistep history must hold to keep its order).
+TEST(OrthonormalizeTangents, ReportedChangeMapsStatesAndDerivatives) {
+  const NormalizedParams p{0.5, 0.3, 1.0, 0.5};
+  const LyapunovState starts[] = {{0.4, -0.2, 1.5, 0.25, -0.5, 2.0},
+                                  {2.9, 1.1, 1e-3, 2e-3, 4e3, 1e3},
+                                  {-1.3, 0.6, 0.7, -0.2, 0.7, -0.19}};
+  for (const LyapunovState& start : starts) {
+    LyapunovState y = start;
+    double S_a = 0, S_b = 0;
+    const TangentBasisChange c = orthonormalize_tangents(y, S_a, S_b);
+    LyapunovState mapped = start;
+    apply_basis_change(c, mapped);
+    EXPECT_EQ(mapped, y);
+    LyapunovState old_slopes{}, new_slopes{};
+    for (int k = 0; k < 6; ++k) {
+      old_slopes[std::size_t(k)] = lyapunov_derivative(p, 0.7, start, k);
+      new_slopes[std::size_t(k)] = lyapunov_derivative(p, 0.7, y, k);
+    }
+    apply_basis_change(c, old_slopes);
+    for (std::size_t k = 0; k < 6; ++k)
+      EXPECT_NEAR(old_slopes[k], new_slopes[k], 1e-14 * (1 + std::fabs(new_slopes[k]))) << k;
+  }
+}
+
 }  // namespace
 
 // ---- Whole runs ---------------------------------------------------------------
