@@ -175,7 +175,10 @@ void ramp_block(const NormalizedParams& junction, const SwitchingSettings& run, 
     lanes.add(k, run.i_start, phi0, 0.0);
   // Per lane, moved with the lanes: the meter, the last escape, the force before the step.
   const std::size_t n_lanes = lanes.size();
-  std::vector<double> meter(n_lanes, 0.0), escape(n_lanes, run.i_start), before(n_lanes),
+  // The escape starts unknown: a ramp that switched with no crossing seen
+  // reports NaN, never a bias it did not escape at.
+  std::vector<double> meter(n_lanes, 0.0), escape(n_lanes, std::numeric_limits<double>::quiet_NaN()),
+      before(n_lanes),
       crossed_at(n_lanes, -std::numeric_limits<double>::infinity());
   std::vector<SwitchingEvent> done;
   const double nan = std::numeric_limits<double>::quiet_NaN();
@@ -191,9 +194,13 @@ void ramp_block(const NormalizedParams& junction, const SwitchingSettings& run, 
     for (std::size_t l = lanes.size(); l-- > 0;) {
       meter[l] = meter[l] + meter_rate * (lanes.v[l] - meter[l]);
       // A top (cos(phi) < 0), not a bottom the noise pushed the phase back
-      // through, where the force turns the same way.
-      const bool top_crossed = before[l] < 0.0 && lanes.force[l] > 0.0 && lanes.v[l] > 0.0 &&
-                               at_a_top(lanes.phi[l]);
+      // through, where the force turns the same way. At a top dF/dphi =
+      // -cos(phi) > 0, so F turning positive there says the phase is past
+      // the top (or the rising bias moved the top below it): no test of v.
+      // The velocity at the step's end is no guide: a phase creeping over
+      // the top often ends the step with v just below 0 after the noise
+      // kick, and such a crossing, missed, left the escape unrecorded.
+      const bool top_crossed = before[l] < 0.0 && lanes.force[l] > 0.0 && at_a_top(lanes.phi[l]);
       if (top_crossed && meter[l] < 0.5 * run.v_switch) {
         escape[l] = bias;
         crossed_at[l] = tau;

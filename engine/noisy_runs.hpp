@@ -43,12 +43,15 @@ void noisy_normalized_stroboscopic(const NormalizedParams& junction, double gamm
 // the time constant t_meter (vbar' = (v - vbar) / t_meter), and the junction
 // has switched when vbar exceeds v_switch. The switching current is the bias
 // when the phase last crossed a barrier top upward (the force
-// I0 - sin(phi) turning from negative to positive with v > 0 and cos(phi) < 0) while
+// I0 - sin(phi) turning from negative to positive in a step ending where
+// cos(phi) < 0, which says the phase moved past the top, whatever the
+// sign of v after the step's noise kick) while
 // vbar was below v_switch / 2: the escape that led to the running state,
 // not the moment the meter saw it; a junction still trapped when the bias
 // reaches Ic (where the well vanishes), with no top crossed in the last
 // 5 t_meter, escapes there. A ramp reaching i_stop
-// unswitched gives NaN. The junction is driven by the dc ramp alone.
+// unswitched gives NaN, and so would one switching with no such crossing
+// seen (a meter already above v_switch / 2 before any escape). The junction is driven by the dc ramp alone.
 struct SwitchingSettings {
   double gamma = 0;
   double h = 0;

@@ -94,6 +94,17 @@ def test_overdamped_mean_voltage_converges():
     assert np.allclose(coarse, fine, rtol=1e-9)
 
 
+def test_escape_over_a_top_ending_with_negative_v_is_recorded():
+    # Ramp 194 creeps over the top near I0 = 0.8996 (step 79915) and ends that
+    # step with v = -4e-4 after the noise kick; a crossing test asking v > 0
+    # missed it and reported i_start = 0.5, where the barrier is 17 kT
+    # (escape probability ~1e-4 per ramp). No ramp escapes anywhere near there.
+    s = noise.switching_currents(4.0, gamma=0.04, ramp_rate=1e-4, n=195, i_start=0.5,
+                                 seed=2024)
+    assert np.all(s.i_sw > 0.65)
+    assert s.i_sw[194] == pytest.approx(0.5 + 1e-4 * 0.05 * 79916, abs=1e-12)
+
+
 def test_switching_currents_lie_below_ic_and_shift_down_with_temperature():
     cold = noise.switching_currents(10.0, gamma=0.002, ramp_rate=1e-3, n=64, i_start=0.7, seed=1)
     hot = noise.switching_currents(10.0, gamma=0.02, ramp_rate=1e-3, n=64, i_start=0.7, seed=1)
