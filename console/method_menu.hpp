@@ -18,7 +18,9 @@ const char* method_name(IntegrationMethod method, MethodMenu menu);
 std::optional<IntegrationMethod> method_from_menu(int answer, MethodMenu menu);
 
 // Backward steps of the start-up: every history row an offered method reads.
-constexpr int start_depth(MethodMenu menu) { return menu == MethodMenu::five_methods ? 5 : 2; }
+constexpr int start_depth(MethodMenu menu) {
+  return menu == MethodMenu::five_methods ? deepest_start_depth : adams3_start_depth;
+}
 
 // Prints the menu and reads the method.
 IntegrationMethod ask_method(Dialogue& dialogue, MethodMenu menu);

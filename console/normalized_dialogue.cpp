@@ -1,6 +1,7 @@
 #include "normalized_dialogue.hpp"
 
 #include "refusal_words.hpp"
+#include "run_requests.hpp"
 #include "time_loop.hpp"
 
 #include <cmath>
@@ -12,21 +13,19 @@ void ask_junction_and_bias(Dialogue& dialogue, NormalizedParams& params,
   dialogue.say("-- Parametri giunzione Josephson --\n");
   // A negative BetaC turns the damping into a drive: the voltage grows
   // without bound.
-  params.BetaC = dialogue.ask_double("BetaC ? ", [](double BetaC) -> std::string {
-    return BetaC > 0 && std::isfinite(BetaC)
-               ? ""
-               : "un BetaC positivo e finito (l'equazione della tensione divide per BetaC, e "
-                 "uno negativo fa dello smorzamento una forzante)";
-  });
+  params.BetaC = dialogue.ask_double("BetaC ? ",
+                                     [](double BetaC) { return in_words(check_beta_c(BetaC)); });
   dialogue.say("-- Parametri polarizzazione --\n");
   dialogue.say("1 == 1 pulsazione caratteristica di Josephson\n");
   params.Omega1 = dialogue.ask_double("Omega1 ? ", [&omega1_check](double Omega1) -> std::string {
     const std::string refusal = omega1_check ? omega1_check(Omega1) : "";
-    return !refusal.empty() || std::isfinite(Omega1) ? refusal : "un Omega1 finito";
+    return !refusal.empty() || std::isfinite(Omega1)
+               ? refusal
+               : in_words(Refusal{Quantity::rf_frequency, Rule::finite});
   });
   dialogue.say("%s", ic_unit_line);
-  params.I1 = dialogue.ask_double("I1 ?", [](double I1) -> std::string {
-    return std::isfinite(I1) ? "" : "un'ampiezza rf I1 finita";
+  params.I1 = dialogue.ask_double("I1 ?", [](double I1) {
+    return std::isfinite(I1) ? "" : in_words(Refusal{Quantity::rf_amplitude, Rule::finite});
   });
 }
 

@@ -14,6 +14,11 @@ std::string formatted(const char* format, double a, double b = 0) {
 std::string sentence(const Refusal& r, double critical_current) {
   using enum Rule;
   switch (r.quantity) {
+    case Quantity::beta_c:
+      return "un BetaC positivo e finito (l'equazione della tensione divide per BetaC, e uno "
+             "negativo fa dello smorzamento una forzante)";
+    case Quantity::rf_amplitude:
+      return "un'ampiezza rf I1 finita";
     case Quantity::mesh_length:
       if (r.rule == steps_per_rf_period)
         return formatted("una lunghezza di mesh che dia da 1 a 2147483647 mesh step per periodo "
@@ -21,15 +26,27 @@ std::string sentence(const Refusal& r, double critical_current) {
                          r.numbers[0], r.numbers[1]);
       return "una lunghezza di mesh positiva e finita";
     case Quantity::rf_frequency:
+      if (r.rule == finite) return "un Omega1 finito";
       return "un Omega1 positivo e finito, il cui periodo rf 2*Pi/Omega1 sia finito";
     case Quantity::cycles_tr:
     case Quantity::cycles_rec:
+      if (r.rule == holds_a_step)
+        return "un numero di cicli rf il cui intervallo contiene almeno un mesh step (gli "
+               "esponenti sono divisi per esso)";
       return "un numero di cicli rf da 0 a " + std::to_string(int(r.numbers[0]));
     case Quantity::averaging_span:
     case Quantity::transient_span:
     case Quantity::recording_span:
       if (r.rule == whole_steps)
         return "un intervallo di almeno mezzo mesh step e al massimo 2147483647 mesh step";
+      if (r.rule == fits_int) return "un intervallo di al massimo 2147483647 mesh step";
+      if (r.rule == stretched_window_steps)
+        return "un transiente dopo il quale la finestra della media contiene da 1 a 2147483647 "
+               "mesh step (una finestra che finirebbe prima della registrazione e' estesa fino "
+               "alla sua fine)";
+      if (r.rule == run_fits)
+        return "un transiente che tenga l'intera corsa entro 2147483647 mesh step, abbastanza "
+               "breve perche' tau avanzi di h fino alla sua fine";
       return "un intervallo di al massimo 2147483647 mesh step, abbastanza breve perche' tau "
              "avanzi di h fino alla sua fine";
     case Quantity::current:

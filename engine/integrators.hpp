@@ -18,6 +18,12 @@ enum class IntegrationMethod : int {
   adams_moulton6 = 4,
 };
 
+// Backward rows the multistep start-up rebuilds: every row any of the five
+// methods reads (the Adams-Moulton VI predictor reaches five back), or the two
+// of Adams III when it is the only multistep method offered.
+inline constexpr int deepest_start_depth = 5;
+inline constexpr int adams3_start_depth = 2;
+
 constexpr bool is_multistep(IntegrationMethod method) {
   return method != IntegrationMethod::runge_kutta4;
 }

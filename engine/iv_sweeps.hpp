@@ -26,7 +26,7 @@ enum class IvSweepMode { up, up_and_down };
 struct IvRunSettings {
   double h = 0;
   IntegrationMethod method = IntegrationMethod::runge_kutta4;
-  int start_depth = 5;
+  int start_depth = deepest_start_depth;
   AveragingSpans spans;
   SweepPlan plan;
   IvStart start = IvStart::continuous;

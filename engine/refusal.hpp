@@ -11,6 +11,8 @@ namespace jj {
 // What was refused. A rule that ties two quantities together names the one
 // given last, the one a dialogue asks again.
 enum class Quantity {
+  beta_c,          // BetaC
+  rf_amplitude,    // I1
   mesh_length,     // h
   rf_frequency,    // Omega1
   cycles_tr,       // rf cycles discarded as transient
@@ -38,6 +40,11 @@ enum class Rule {
   positive_count,         // > 0 and at most INT_MAX
   not_below,              // at least numbers[0]
   holds_a_step,           // a span of at least one mesh step
+  fits_int,               // span_to_steps(T, h) counted by an int
+  stretched_window_steps, // a trace's window, stretched to the recording's
+                          // end, from 1 to INT_MAX steps
+  run_fits,               // transient and window within INT_MAX steps, tau
+                          // advancing by h to their end
 };
 
 struct Refusal {

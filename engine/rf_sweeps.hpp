@@ -17,7 +17,7 @@ namespace jj {
 struct SampledSweepSettings {
   double h = 0;
   IntegrationMethod method = IntegrationMethod::runge_kutta4;
-  int start_depth = 2;
+  int start_depth = adams3_start_depth;
   RfRecording rf;
   SweepPlan plan;
   Bookkeeping bookkeeping = Bookkeeping::faithful;

@@ -23,7 +23,7 @@ class TrajectorySink {
 struct StroboscopicSettings {
   double h = 0;
   IntegrationMethod method = IntegrationMethod::runge_kutta4;
-  int start_depth = 2;
+  int start_depth = adams3_start_depth;
   RfRecording rf;
   Bookkeeping bookkeeping = Bookkeeping::faithful;
 };
@@ -43,7 +43,7 @@ void stroboscopic(const NormalizedParams& junction, JunctionState start,
 struct TraceSettings {
   double h = 0;
   IntegrationMethod method = IntegrationMethod::runge_kutta4;
-  int start_depth = 5;
+  int start_depth = deepest_start_depth;
   int N_rec = 0;  // recorded mesh steps; T_rec = N_rec h
   double T_rec = 0;
   // With averaging the run goes on to the end of the window, N_tr + N_avg

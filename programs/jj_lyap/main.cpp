@@ -16,6 +16,7 @@
 #include "refusal_words.hpp"
 #include "parallel.hpp"
 #include "rf_sweeps.hpp"
+#include "run_requests.hpp"
 #include "span_dialogue.hpp"
 #include "sweep_dialogue.hpp"
 #include "time_loop.hpp"
@@ -30,16 +31,6 @@ struct Settings {
   SampledSweepSettings run;
 };
 
-// The exponents are divided by T_rec, which must hold at least one mesh step.
-AnswerCheck<int> check_recording_holds_a_step(double T_rf, double h) {
-  return [T_rf, h](int C_rec) {
-    return span_to_steps(double(C_rec) * T_rf, h) >= 1
-               ? std::string()
-               : "un numero di cicli rf il cui intervallo contiene almeno un mesh step "
-                 "(gli esponenti sono divisi per esso)";
-  };
-}
-
 Settings ask_settings(Dialogue& dialogue) {
   Settings s;
   ask_junction_and_bias(dialogue, s.params,
@@ -50,7 +41,9 @@ Settings ask_settings(Dialogue& dialogue) {
   run.method = ask_method(dialogue, menu);
   run.start_depth = start_depth(menu);
   run.rf = ask_rf_cycles(dialogue, "-- Parametri registrazione tensione --\n", T_rf, run.h,
-                         check_recording_holds_a_step(T_rf, run.h));
+                         [T_rf, h = run.h](int C_rec) {
+                           return in_words(check_recording_holds_a_step(C_rec, T_rf, h));
+                         });
   ask_current_range(dialogue, run.plan, ic_unit_line);
   ask_sweep_count(dialogue, run.plan);
   return s;

@@ -16,11 +16,12 @@
 #include "physical_model.hpp"
 #include "progress.hpp"
 #include "random_start.hpp"
+#include "refusal_words.hpp"
+#include "run_requests.hpp"
 #include "rf_sampling.hpp"
 #include "time_loop.hpp"
 #include "trajectories.hpp"
 
-#include <climits>
 #include <cmath>
 
 using namespace jj;
@@ -40,65 +41,27 @@ struct Settings {
   OutputScales scales;
 };
 
-bool steps_fit_int(long long steps) { return steps >= INT_MIN && steps <= INT_MAX; }
-
-// The recording: tau must advance by h up to its end.
-std::string check_recording(double T_rec, double h) {
-  return span_fits_int(T_rec, h) && addition_advances(span_to_steps(T_rec, h) * h, h)
-             ? ""
-             : "un intervallo di al massimo 2147483647 mesh step, abbastanza breve perche' tau "
-               "avanzi di h fino alla sua fine";
-}
-
-// The averaging window is stretched to the end of the recording when
-// transient and window would end before it; the window that results must
-// hold at least one mesh step (the mean divides by its count), and the whole
-// run N_tr + N_avg must be counted by an int with tau advancing to its end.
-std::string check_transient(double T_tr, double T_avg, double T_rec, double h) {
-  if (!span_fits_int(T_tr, h)) return "un intervallo di al massimo 2147483647 mesh step";
-  if (T_tr + T_avg < T_rec) T_avg = T_rec - T_tr;
-  if (!span_fits_int(T_avg, h) || span_to_steps(T_avg, h) < 1)
-    return "un transiente dopo il quale la finestra della media contiene da 1 a 2147483647 "
-           "mesh step (una finestra che finirebbe prima della registrazione e' estesa fino alla "
-           "sua fine)";
-  const long long steps = static_cast<long long>(span_to_steps(T_tr, h)) + span_to_steps(T_avg, h);
-  if (!steps_fit_int(steps) || !addition_advances(double(steps) * h, h))
-    return "un transiente che tenga l'intera corsa entro 2147483647 mesh step, abbastanza "
-           "breve perche' tau avanzi di h fino alla sua fine";
-  return "";
-}
-
 void ask_spans(Dialogue& dialogue, TraceSettings& s) {
+  TraceRequest asked{{s.h, s.method, s.start_depth, s.bookkeeping}};
   const double h = s.h;
   dialogue.say("-- Parametri registrazione traiettoria --\n");
   dialogue.say("1 == 1 /(pulsazione di plasma) \n");
-  const double T_rec = dialogue.ask_double("Tempo su cui registrare (rad) ? ",
-                                           [h](double T) { return check_recording(T, h); });
-  s.N_rec = span_to_steps(T_rec, h);
-  s.T_rec = s.N_rec * h;
+  asked.T_rec = dialogue.ask_double("Tempo su cui registrare (rad) ? ",
+                                    [h](double T) { return in_words(check_recording_span(T, h)); });
   dialogue.say("-- Parametri media della tensione --\n");
   dialogue.say("0 = No, 1 = Si\n");
-  s.averaging = Averaging(dialogue.ask_int("Calcolare media ? ")) == Averaging::on;
-  double T_avg = 0, T_tr = 0;
-  if (s.averaging) {
+  asked.averaging = Averaging(dialogue.ask_int("Calcolare media ? ")) == Averaging::on;
+  if (asked.averaging) {
     dialogue.say("1 == 1 /(pulsazione di plasma) \n");
-    T_avg = dialogue.ask_double("Tempo su cui mediare (rad) ? ", [h](double T) {
-      return span_fits_int(T, h) ? "" : "un intervallo di al massimo 2147483647 mesh step";
+    asked.T_avg = dialogue.ask_double("Tempo su cui mediare (rad) ? ", [h](double T) {
+      return in_words(check_trace_window(T, h));
     });
-    T_tr = dialogue.ask_double("Tempo da scartare come transiente (rad) ? ", [=](double T) {
-      return check_transient(T, T_avg, T_rec, h);
+    asked.T_tr = dialogue.ask_double("Tempo da scartare come transiente (rad) ? ", [&](double T) {
+      return in_words(check_trace_transient(T, asked.T_avg, asked.T_rec, h));
     });
   }
-  // The run ends with the window: a window ending before the recording would cut the trace.
-  if (T_tr + T_avg < T_rec) {
-    T_avg = T_rec - T_tr;
-    dialogue.say("!! Overwrite\n");
-  }
-  s.N_avg = span_to_steps(T_avg, h);
-  s.T_avg = s.N_avg * h;
-  s.N_tr = span_to_steps(T_tr, h);
-  s.T_tr = s.N_tr * h;
-  s.T_end = (s.N_tr + s.N_avg) * h;
+  if (window_stretched(asked.T_tr, asked.T_avg, asked.T_rec)) dialogue.say("!! Overwrite\n");
+  s = settings_of(asked);
   dialogue.say("Media su %lf rad (%d mesh steps) dopo transiente di %lf rad (%d mesh steps)\n",
                s.T_avg, s.N_avg, s.T_tr, s.N_tr);
 }

@@ -58,8 +58,6 @@ Progress = Union[None, bool, Callable[[float], object]]
 METHODS = {"rk4": 0, "adams3": 1, "adams4": 2, "am5": 3, "am6": 4}
 # The suite's 2 pi: the rf period and the phase modulo 2 pi use it.
 TWO_PI = 6.28318530718
-# Backward start-up steps of the multistep methods: every row any method reads.
-_START_DEPTH = 5
 _INT_MAX = 2147483647
 
 
@@ -120,13 +118,53 @@ def _in_words(refusal, scale=1.0):
         return f"a highest current of at least the lowest, {a * scale:g}"
     if rule == "holds_a_step":
         return "rf cycles whose span holds at least one mesh step (the exponents are divided by it)"
-    noun = {"mesh_length": "mesh length", "current_step": "current step"}.get(quantity, quantity)
+    noun = {"mesh_length": "mesh length", "current_step": "current step", "beta_c": "BetaC",
+            "rf_frequency": "Omega1", "rf_amplitude": "rf amplitude I1"}.get(quantity, quantity)
+    if rule == "fits_int":
+        return "a span of at most 2147483647 mesh steps"
+    if rule == "stretched_window_steps":
+        return ("a transient after which the averaging window holds 1 to 2147483647 mesh steps "
+                "(a window ending before the recording is stretched to its end)")
+    if rule == "run_fits":
+        return ("a transient that keeps the whole run within 2147483647 mesh steps, short "
+                "enough for tau to advance by h up to its end")
     return ("a positive, finite " if rule == "positive_finite" else "a finite ") + noun
 
 
-def _engine_check(name, value, refusal, scale=1.0):
-    if refusal is not None:
-        _refuse(name, _in_words(refusal, scale), value)
+# The argument of a simulation that gives each of the engine's quantities.
+_ARGUMENT = {"beta_c": "beta_c", "rf_frequency": "omega1", "rf_amplitude": "i1",
+             "mesh_length": "h", "cycles_tr": "cycles_tr", "cycles_rec": "cycles_rec",
+             "averaging_span": "t_avg", "transient_span": "t_tr", "recording_span": "t_rec",
+             "current": "i0", "current_step": "i0 step", "sweep_count": "sweeps"}
+
+
+def _checked(refusal, given, scale=1.0):
+    """Raises the engine's refusal of a run's records, if any, worded in
+    English and naming the argument. given: the arguments by name, as the
+    caller passed them; scale: Ic in the units of its currents."""
+    if refusal is None:
+        return
+    name = _ARGUMENT[refusal.quantity.name]
+    if name not in given:  # the physical functions take their currents in mA
+        name = name.replace("i0", "i0_mA")
+    _refuse(name, _in_words(refusal, scale), given[name])
+
+
+def _record(kind, **fields):
+    """One of the engine's records, filled by field name."""
+    record = kind()
+    for name, value in fields.items():
+        setattr(record, name, value)
+    return record
+
+
+def _integration(h, method, mode):
+    return _record(_engine.Integration, h=_number("h", h, "a positive, finite mesh length"),
+                   method=_engine.Method(_method(method)), accurate=_accurate(mode))
+
+
+def _junction_record(beta_c, omega1, i1, i0=0.0):
+    return _record(_engine.Junction, beta_c=beta_c, omega1=omega1, i1=i1, i0=i0)
 
 
 def _method(method):
@@ -153,12 +191,6 @@ def _choice(name, value, choices):
     if value not in choices:
         _refuse(name, "one of " + ", ".join(repr(c) for c in choices), value)
     return choices[value]
-
-
-def _mesh(h):
-    value = _number("h", h, "a positive, finite mesh length")
-    _engine_check("h", h, _engine.check_mesh_length(value))
-    return value
 
 
 def _progress(progress):
@@ -193,31 +225,22 @@ def _within_memory(name, value, entries, what):
                 f"{entries:.3g})", value)
 
 
-def _currents(i0, sweeps, scale=1.0, name="i0", per_point=1):
-    """(i_min, i_max, di, sweeps, listed) in units of Ic from a range tuple
-    (i_min, i_max, di) or a list or 1-D array of currents (one sweep).
-    per_point: the entries of the result each point gives."""
+def _currents(i0, sweeps, scale=1.0, name="i0"):
+    """The engine's sweep plan in units of Ic from a range tuple
+    (i_min, i_max, di) or a list or 1-D array of currents (one sweep)."""
     accepted = "a tuple (i_min, i_max, di), or a list or 1-D array of currents"
     if isinstance(i0, tuple) and len(i0) != 3:
         _refuse(name, accepted + f" (a tuple of {len(i0)} is neither; [a, b] lists currents)", i0)
     if isinstance(i0, tuple):
         i_min, i_max, di = (_number(f"{name}[{k}]", x) / scale for k, x in enumerate(i0))
-        for k, x in enumerate((i_min, i_max, di)):
-            if not math.isfinite(x):
-                _refuse(f"{name}[{k}]", "a current that stays finite in units of Ic", i0[k])
         if not i_max >= i_min:
             _refuse(f"{name}[1]", f"a highest current of at least the lowest, {i0[0]!r}", i0[1])
         if not di > 0:
             _refuse(f"{name} step", "a positive current step (the sweep runs from i_min up)", i0[2])
-        _engine_check(f"{name} step", i0[2], _engine.check_current_step(i_min, i_max, di),
-                      scale)
         sweeps = _number("sweeps", sweeps, "a number of sweeps from 1 to 2147483647")
         if not 1 <= sweeps <= _INT_MAX:
             _refuse("sweeps", "a number of sweeps from 1 to 2147483647", sweeps)
-        points = math.floor((i_max - i_min) / di) + 1.0 if i_max >= i_min else 0.0
-        _within_memory(name, i0, points * per_point, "a grid")
-        _within_memory("sweeps", sweeps, points * per_point * math.ceil(sweeps), "sweeps")
-        return i_min, i_max, di, sweeps, []
+        return _record(_engine.SweepPlan, i_min=i_min, i_max=i_max, di=di, sweeps=sweeps)
     if not isinstance(i0, (list, np.ndarray)):
         _refuse(name, accepted, i0)
     try:
@@ -226,23 +249,39 @@ def _currents(i0, sweeps, scale=1.0, name="i0", per_point=1):
         _refuse(name, accepted, i0)
     if listed.ndim != 1:
         _refuse(name, accepted + f" (this one has {listed.ndim} dimensions)", "[...]")
-    if listed.size == 0 or not np.all(np.isfinite(listed)):
+    if listed.size == 0:
         _refuse(name, "a non-empty sequence of finite currents", i0)
     if sweeps != 1:
         _refuse("sweeps", "1 with listed currents (interleaved sweeps need a range)", sweeps)
-    _within_memory(name, "[...]", listed.size * per_point, "currents")
-    return 0.0, 0.0, 0.0, 1.0, [float(x) for x in listed]
+    return _record(_engine.SweepPlan, sweeps=1.0, listed=[float(x) for x in listed])
 
 
-def _spans(h, t_avg, t_tr):
-    t_avg = _number("t_avg", t_avg)
-    _engine_check("t_avg", t_avg, _engine.check_averaging_span(t_avg, h))
+def _plan_within_memory(plan, i0, per_point=1, name="i0"):
+    """Refuses a plan the engine accepted whose result would not fit the
+    memory; per_point: the entries of the result each point gives."""
+    if plan.listed:
+        _within_memory(name, "[...]", len(plan.listed) * per_point, "currents")
+        return
+    points = (math.floor((plan.i_max - plan.i_min) / plan.di) + 1.0
+              if plan.i_max >= plan.i_min else 0.0)
+    _within_memory(name, i0, points * per_point, "a grid")
+    _within_memory("sweeps", plan.sweeps, points * per_point * math.ceil(plan.sweeps), "sweeps")
+
+
+def _given_currents(i0, name="i0"):
+    """The arguments a refusal of the currents names: the currents, and the
+    step of a range."""
+    given = {name: i0}
+    if isinstance(i0, tuple) and len(i0) == 3:
+        given[name + " step"] = i0[2]
+    return given
+
+
+def _transient(t_tr):
     t_tr = _number("t_tr", t_tr)
     if t_tr < 0:
         _refuse("t_tr", "a transient of 0 rad or more", t_tr)
-    T_avg = _engine.span_to_steps(t_avg, h) * h
-    _engine_check("t_tr", t_tr, _engine.check_transient_span(t_tr, T_avg, h))
-    return t_avg, t_tr
+    return t_tr
 
 
 def _rf_mesh(h, omega1):
@@ -250,8 +289,8 @@ def _rf_mesh(h, omega1):
     rf period (sections then sample one rf phase, windows hold whole
     periods); an explicit one is kept, with a warning when it does not."""
     if h is None:
-        return _mesh(rf_periods.default_mesh(omega1))
-    return _mesh(h)
+        return rf_periods.default_mesh(omega1)
+    return h
 
 
 def _rf_spans(h, omega1, t_avg, t_tr, cycles_avg, cycles_tr):
@@ -274,8 +313,7 @@ def _rf_spans(h, omega1, t_avg, t_tr, cycles_avg, cycles_tr):
             t = (rf_periods.whole_cycles(fallback, omega1) * _engine.rf_period(omega1)
                  if omega1 > 0 else fallback)
         spans.append(t)
-    t_avg, t_tr = _spans(h, *spans)
-    return t_avg, t_tr
+    return spans
 
 
 def _warn_window(h, omega1, i1, t_avg):
@@ -289,32 +327,24 @@ def _warn_mesh(h, omega1, i1):
         rf_periods.warn(rf_periods.mesh_advice(h, omega1), stacklevel=4)
 
 
-def _rf_cycles(omega1, h, cycles_tr, cycles_rec, at_least_one_step=False):
-    _engine_check("omega1", omega1, _engine.check_rf_frequency(omega1))
-    T_rf = _engine.rf_period(omega1)
-    _engine_check("h", h, _engine.check_steps_per_rf_period(T_rf, h))
-    cycles_tr = _whole("cycles_tr", cycles_tr, 0, _INT_MAX)
-    _engine_check("cycles_tr", cycles_tr,
-                  _engine.check_rf_cycles(_engine.Quantity.cycles_tr, cycles_tr, T_rf, h, 0.0))
-    cycles_rec = _whole("cycles_rec", cycles_rec, 0, _INT_MAX)
-    T_tr = _engine.span_to_steps(cycles_tr * T_rf, h) * h
-    _engine_check("cycles_rec", cycles_rec,
-                  _engine.check_rf_cycles(_engine.Quantity.cycles_rec, cycles_rec, T_rf, h, T_tr))
-    if at_least_one_step and _engine.span_to_steps(cycles_rec * T_rf, h) < 1:
-        _refuse("cycles_rec", "rf cycles whose span holds at least one mesh step "
-                "(the exponents are divided by it)", cycles_rec)
-    return cycles_tr, cycles_rec
+def _rf_request(h, method, mode, cycles_tr, cycles_rec, **fields):
+    return _record(_engine.RfRequest, integration=_integration(h, method, mode),
+                   cycles_tr=_whole("cycles_tr", cycles_tr, 0, _INT_MAX),
+                   cycles_rec=_whole("cycles_rec", cycles_rec, 0, _INT_MAX), **fields)
 
 
-def _junction(beta_c, omega1, i1, omega1_positive=False):
-    beta_c = _positive("beta_c", beta_c, "a positive, finite BetaC")
-    if omega1_positive:
-        omega1 = _positive("omega1", omega1, "a positive, finite Omega1")
-    else:
-        omega1 = _number("omega1", omega1, "a finite Omega1 of 0 or more")
-        if omega1 < 0:
-            _refuse("omega1", "a finite Omega1 of 0 or more", omega1)
-    return beta_c, omega1, _number("i1", i1)
+def _junction(beta_c, omega1, i1, i0=0.0, rf=False):
+    """The engine's junction record, checked by the engine. Without rf
+    sampling (rf=False) a negative Omega1 is refused too: the IV and trace
+    functions take the frequency, not a signed drive."""
+    given = dict(beta_c=beta_c, omega1=omega1, i1=i1, i0=i0)
+    beta_c = _number("beta_c", beta_c, "a positive, finite BetaC")
+    omega1 = _number("omega1", omega1, "a finite Omega1")
+    if not rf and omega1 < 0:
+        _refuse("omega1", "a finite Omega1 of 0 or more", omega1)
+    junction = _junction_record(beta_c, omega1, _number("i1", i1), _number("i0", i0))
+    _checked(_engine.check_junction(junction), given)
+    return junction
 
 
 # For a small BetaC the damping rate 1/BetaC bounds the mesh length: an
@@ -373,34 +403,39 @@ def _noise(gamma, accurate, h, beta_c):
     return gamma
 
 
-def _noisy_iv(a):
-    """iv_normalized with noise, from its checked arguments."""
-    settings = dict(beta_c=a["beta_c"], omega1=a["omega1"], i1=a["i1"], i0_initial=0.0,
-                    gamma=a["gamma"], noise_seed=a["seed"], h=a["h"], t_avg=a["t_avg"],
-                    t_tr=a["t_tr"], i_min=a["i_min"], i_max=a["i_max"], di=a["di"],
-                    sweeps=a["n_sweeps"], listed=a["listed"], start=a["s"], sweep_mode=a["w"],
-                    seed=a["seed"], threads=_threads(a["threads"]))
+def _noisy_iv(junction, request, gamma, a):
+    """iv_normalized with noise, from its checked records; a: its arguments."""
+    plan = request.plan
+    settings = dict(beta_c=junction.beta_c, omega1=junction.omega1, i1=junction.i1,
+                    i0_initial=0.0, gamma=gamma, noise_seed=request.seed,
+                    h=request.integration.h, t_avg=request.t_avg, t_tr=request.t_tr,
+                    i_min=plan.i_min, i_max=plan.i_max, di=plan.di, sweeps=plan.sweeps,
+                    listed=plan.listed, start=int(request.start),
+                    sweep_mode=int(request.sweep_mode), seed=request.seed,
+                    threads=request.threads)
     d = _engine.noisy_iv(settings, _progress(a["progress"]))
-    params = dict(beta_c=a["beta_c"], omega1=a["omega1"], i1=a["i1"], i0=a["i0"], h=a["h"],
-                  method="baoab", t_avg=a["t_avg"], t_tr=a["t_tr"], start=a["start"],
-                  sweep=a["sweep"], sweeps=a["sweeps"], seed=a["seed"], mode=a["mode"],
-                  gamma=a["gamma"], n_avg=d.pop("n_avg"), n_tr=d.pop("n_tr"))
-    _stable(a["h"], "rk4", "BetaC", d["v"])
+    params = dict(beta_c=junction.beta_c, omega1=junction.omega1, i1=junction.i1, i0=a["i0"],
+                  h=request.integration.h, method="baoab", t_avg=request.t_avg,
+                  t_tr=request.t_tr, start=a["start"], sweep=a["sweep"], sweeps=a["sweeps"],
+                  seed=request.seed, mode=a["mode"], gamma=gamma, n_avg=d.pop("n_avg"),
+                  n_tr=d.pop("n_tr"))
+    _stable(request.integration.h, "rk4", "BetaC", d["v"])
     return Result("iv_normalized", params, **d)
 
 
-def _noisy_trace(a):
-    """trace_normalized with noise, from its checked arguments."""
+def _noisy_trace(junction, request, gamma, a):
+    """trace_normalized with noise, from its checked records; a: its arguments."""
     seed = _seed(a["seed"])
-    n_rec = _engine.span_to_steps(a["t_rec"], a["h"])
-    settings = dict(beta_c=a["beta_c"], omega1=a["omega1"], i1=a["i1"], i0_initial=a["i0"],
-                    gamma=a["gamma"], noise_seed=seed, h=a["h"], n_rec=n_rec, every=a["every"],
-                    phi0=a["phi0"], v0=a["v0"])
+    h, n_rec = request.integration.h, request.n_rec
+    settings = dict(beta_c=junction.beta_c, omega1=junction.omega1, i1=junction.i1,
+                    i0_initial=junction.i0, gamma=gamma, noise_seed=seed, h=h, n_rec=n_rec,
+                    every=request.every, phi0=a["phi0"], v0=a["v0"])
     d = _engine.noisy_trace(settings, _progress(a["progress"]))
-    params = dict(beta_c=a["beta_c"], i0=a["i0"], omega1=a["omega1"], i1=a["i1"], h=a["h"],
-                  method="baoab", t_rec=a["t_rec"], phi0=a["phi0"], v0=a["v0"], every=a["every"],
-                  mode=a["mode"], gamma=a["gamma"], seed=seed, n_rec=n_rec)
-    _stable(a["h"], "rk4", "BetaC", d["phi"], d["v"])
+    params = dict(beta_c=junction.beta_c, i0=junction.i0, omega1=junction.omega1,
+                  i1=junction.i1, h=h, method="baoab", t_rec=request.t_rec, phi0=a["phi0"],
+                  v0=a["v0"], every=request.every, mode=a["mode"], gamma=gamma, seed=seed,
+                  n_rec=n_rec)
+    _stable(h, "rk4", "BetaC", d["phi"], d["v"])
     return Result("trace_normalized", params, tau=d["tau"], phi=d["phi"], v=d["v"],
                   phi_mod=np.fmod(d["phi"], TWO_PI))
 
@@ -413,8 +448,27 @@ def _seed(seed):
 
 # ---- Normalized model ----------------------------------------------------------------
 
-_IV_START = {"random": 0, "continuous": 1, "rest": 2}
-_SWEEP = {"up": 0, "up_down": 1}
+_IV_START = {"random": _engine.IvStart.random, "continuous": _engine.IvStart.continuous,
+             "rest": _engine.IvStart.rest}
+_SWEEP = {"up": _engine.IvSweepMode.up, "up_down": _engine.IvSweepMode.up_and_down}
+
+
+def _iv_request(h, method, mode, t_avg, t_tr, i0, sweeps, start, starts, sweep, seed, threads,
+                scale=1.0, name="i0"):
+    """The engine's record of an IV run, checked by the engine."""
+    given = dict(h=h, t_avg=t_avg, t_tr=t_tr, sweeps=sweeps, **_given_currents(i0, name))
+    s = _choice("start", start, starts)
+    w = _choice("sweep", sweep, _SWEEP)
+    if w == _engine.IvSweepMode.up_and_down and s != _engine.IvStart.continuous:
+        _refuse("sweep", "'up' with " + " or ".join(k for k in starts if k != "continuous")
+                + " starts (only continuous sweeps come back down)", sweep)
+    request = _record(_engine.IvRequest, integration=_integration(h, method, mode),
+                      t_avg=_number("t_avg", t_avg), t_tr=_transient(t_tr),
+                      plan=_currents(i0, sweeps, scale, name), start=s, sweep_mode=w,
+                      seed=_seed(seed), threads=_threads(threads))
+    _checked(_engine.check_iv(request), given, scale)
+    _plan_within_memory(request.plan, i0, 2 if sweep == "up_down" else 1, name)
+    return request
 
 
 def iv_normalized(beta_c: float, i0: Currents, *, omega1: float = 0.0, i1: float = 0.0,
@@ -473,31 +527,22 @@ def iv_normalized(beta_c: float, i0: Currents, *, omega1: float = 0.0, i1: float
     the start of every point; ``params`` holds the arguments, the seed and
     n_avg, n_tr (the spans in mesh steps).
     """
-    beta_c, omega1, i1 = _junction(beta_c, omega1, i1)
-    h = _rf_mesh(h, omega1)
-    m = _method(method)
-    t_avg, t_tr = _rf_spans(h, omega1, t_avg, t_tr, cycles_avg, cycles_tr)
-    i_min, i_max, di, n_sweeps, listed = _currents(i0, sweeps,
-                                                   per_point=2 if sweep == "up_down" else 1)
-    _warn_window(h, omega1, i1, t_avg)
-    s = _choice("start", start, _IV_START)
-    w = _choice("sweep", sweep, _SWEEP)
-    if w == 1 and s != 1:
-        _refuse("sweep", "'up' with random or rest starts (only continuous sweeps come back down)",
-                sweep)
-    seed = _seed(seed)
-    accurate = _accurate(mode)
-    gamma = _noise(gamma, accurate, h, beta_c)
+    junction = _junction(beta_c, omega1, i1)
+    h = _rf_mesh(h, junction.omega1)
+    t_avg, t_tr = _rf_spans(h, junction.omega1, t_avg, t_tr, cycles_avg, cycles_tr)
+    request = _iv_request(h, method, mode, t_avg, t_tr, i0, sweeps, start, _IV_START, sweep,
+                          seed, threads)
+    h, seed = request.integration.h, request.seed
+    _warn_window(h, junction.omega1, junction.i1, request.t_avg)
+    gamma = _noise(gamma, request.integration.accurate, h, junction.beta_c)
     if gamma:
-        return _noisy_iv(locals())
-    d = _engine.normalized_iv(beta_c, omega1, i1, 0.0, h, m, _START_DEPTH, t_avg, t_tr, i_min,
-                              i_max, di, n_sweeps, listed, s, w, seed, accurate,
-                              _threads(threads), _progress(progress))
-    params = dict(beta_c=beta_c, omega1=omega1, i1=i1, i0=i0, h=h, method=method, t_avg=t_avg,
-                  t_tr=t_tr, start=start, sweep=sweep, sweeps=sweeps, seed=seed, mode=mode,
-                  n_avg=d.pop("n_avg"), n_tr=d.pop("n_tr"))
+        return _noisy_iv(junction, request, gamma, locals())
+    d = _engine.normalized_iv(junction, request, _progress(progress))
+    params = dict(beta_c=junction.beta_c, omega1=junction.omega1, i1=junction.i1, i0=i0, h=h,
+                  method=method, t_avg=request.t_avg, t_tr=request.t_tr, start=start, sweep=sweep,
+                  sweeps=sweeps, seed=seed, mode=mode, n_avg=d.pop("n_avg"), n_tr=d.pop("n_tr"))
     _stable(h, method, "BetaC", bounded=(d["v"],),
-            bound=_voltage_bound(1.0, d["i0"], i1, d["v0"]))
+            bound=_voltage_bound(1.0, d["i0"], junction.i1, d["v0"]))
     return Result("iv_normalized", params, **d)
 
 
@@ -534,32 +579,45 @@ def trace_normalized(beta_c: float, i0: float, *, omega1: float = 0.0, i1: float
     rows, the tau a step began at with the state after it, one in every.
     ``params`` holds the arguments and n_rec, the recording in mesh steps.
     """
-    beta_c, omega1, i1 = _junction(beta_c, omega1, i1)
-    i0 = _number("i0", i0)
-    h = _mesh(h)
-    m = _method(method)
-    t_rec = _recording(t_rec, h)
-    every = _whole("every", every, 1, _INT_MAX)
-    _within_memory("t_rec", t_rec, _trace_samples(t_rec, h, every), "samples (one in every)")
+    junction = _junction(beta_c, omega1, i1, i0)
+    request = _trace_request(h, method, mode, t_rec, None, 0.0, every)
     phi0, v0 = _number("phi0", phi0), _number("v0", v0)
-    gamma = _noise(gamma, _accurate(mode), h, beta_c)
+    gamma = _noise(gamma, request.integration.accurate, request.integration.h, junction.beta_c)
     if gamma:
-        return _noisy_trace(locals())
-    d = _engine.normalized_trace(beta_c, i0, omega1, i1, h, m, _START_DEPTH, t_rec, False, 0.0,
-                                 0.0, phi0, v0, every, _accurate(mode), _progress(progress))
-    params = dict(beta_c=beta_c, i0=i0, omega1=omega1, i1=i1, h=h, method=method, t_rec=t_rec,
-                  phi0=phi0, v0=v0, every=every, mode=mode, n_rec=d["n_rec"])
+        return _noisy_trace(junction, request, gamma, locals())
+    d = _engine.normalized_trace(junction, (phi0, v0), request, _progress(progress))
+    h, t_rec = request.integration.h, request.t_rec
+    params = dict(beta_c=junction.beta_c, i0=junction.i0, omega1=junction.omega1,
+                  i1=junction.i1, h=h, method=method, t_rec=t_rec, phi0=phi0, v0=v0,
+                  every=request.every, mode=mode, n_rec=d["n_rec"])
     _stable(h, method, "BetaC", d["phi"], bounded=(d["v"],),
-            bound=_voltage_bound(1.0, i0, i1, v0))
+            bound=_voltage_bound(1.0, junction.i0, junction.i1, v0))
     return Result("trace_normalized", params, tau=d["tau"], phi=d["phi"], v=d["v"],
                   phi_mod=np.fmod(d["phi"], TWO_PI))
 
 
-def _trace_samples(t_rec, h, every):
-    """The samples of a trace at most: the start, one in every of the
-    recording's steps and its last step."""
-    steps = _engine.span_to_steps(t_rec, h)
-    return (steps + every - 1) // every + 1
+def _trace_request(h, method, mode, t_rec, t_avg, t_tr, every):
+    """The engine's record of a trace, checked by the engine; t_avg None:
+    no averaging window (and no transient)."""
+    given = dict(h=h, t_rec=t_rec, t_avg=t_avg, t_tr=t_tr)
+    averaging = t_avg is not None
+    if not averaging and _number("t_tr", t_tr) != 0:
+        _refuse("t_tr", "0 without t_avg (the transient precedes the averaging window)", t_tr)
+    request = _record(_engine.TraceRequest, integration=_integration(h, method, mode),
+                      t_rec=_number("t_rec", t_rec), averaging=averaging,
+                      t_avg=(_positive("t_avg", t_avg, "a positive averaging window")
+                             if averaging else 0.0),
+                      t_tr=_transient(t_tr) if averaging else 0.0,
+                      every=_whole("every", every, 1, _INT_MAX))
+    _checked(_engine.check_trace(request), given)
+    # The recording is what a trace is for: it holds a mesh step at least.
+    steps = request.n_rec
+    if steps < 1:
+        _refuse("t_rec", "a recording of at least half a mesh step", t_rec)
+    # The samples at most: the start, one in every of the recording's steps and its last.
+    _within_memory("t_rec", t_rec, (steps + request.every - 1) // request.every + 1,
+                   "samples (one in every)")
+    return request
 
 
 def _trajectory_start(start, phi0, v0, seed, v0_name="v0"):
@@ -576,15 +634,6 @@ def _trajectory_start(start, phi0, v0, seed, v0_name="v0"):
     if seed is not None:
         _refuse("seed", "None with a given start (only a random start draws)", seed)
     return _number("phi0", phi0), _number(v0_name, v0), None
-
-
-def _recording(t_rec, h):
-    t_rec = _number("t_rec", t_rec)
-    steps = _engine.span_to_steps(t_rec, h) if _engine.span_fits_int(t_rec, h) else None
-    if steps is None or steps < 1 or not _engine.addition_advances(steps * h, h):
-        _refuse("t_rec", "a recording of at least half a mesh step and at most 2147483647 mesh "
-                "steps", t_rec)
-    return t_rec
 
 
 def stroboscopic(beta_c: float, i0: float, *, omega1: float, i1: float, h: float | None = None,
@@ -627,12 +676,13 @@ def stroboscopic(beta_c: float, i0: float, *, omega1: float, i1: float, h: float
     the transient. ``params`` holds the arguments, the start drawn (phi0,
     v0), m (M) and n_rec, n_tr (the spans in mesh steps).
     """
-    beta_c, omega1, i1 = _junction(beta_c, omega1, i1, omega1_positive=True)
-    i0 = _number("i0", i0)
-    h = _rf_mesh(h, omega1)
-    _warn_mesh(h, omega1, i1)
-    m = _method(method)
-    cycles_tr, cycles_rec = _rf_cycles(omega1, h, cycles_tr, cycles_rec)
+    junction = _junction(beta_c, omega1, i1, i0, rf=True)
+    h = _rf_mesh(h, junction.omega1)
+    request = _rf_request(h, method, mode, cycles_tr, cycles_rec)
+    _checked(_engine.check_stroboscopic(request, junction.omega1),
+             dict(omega1=omega1, h=h, cycles_tr=cycles_tr, cycles_rec=cycles_rec))
+    _warn_mesh(request.integration.h, junction.omega1, junction.i1)
+    cycles_tr, cycles_rec = request.cycles_tr, request.cycles_rec
     _within_memory("cycles_rec", cycles_rec, cycles_rec + 1.0, "samples")
     gamma = _noise(gamma, _accurate(mode), h, beta_c)
     if gamma:
@@ -651,9 +701,10 @@ def stroboscopic(beta_c: float, i0: float, *, omega1: float, i1: float, h: float
         return Result("stroboscopic", params, tau=d["tau"], phi=d["phi"], v=d["v"],
                       phi_mod=np.fmod(d["phi"], TWO_PI))
     phi0, v0, seed = _trajectory_start(start, phi0, v0, seed)
-    d = _engine.stroboscopic(beta_c, i0, omega1, i1, h, m, _START_DEPTH, cycles_tr, cycles_rec,
-                             phi0, v0, _accurate(mode), _progress(progress))
-    params = dict(beta_c=beta_c, i0=i0, omega1=omega1, i1=i1, h=h, method=method,
+    d = _engine.stroboscopic(junction, (phi0, v0), request, _progress(progress))
+    h = request.integration.h
+    params = dict(beta_c=junction.beta_c, i0=junction.i0, omega1=junction.omega1,
+                  i1=junction.i1, h=h, method=method,
                   cycles_tr=cycles_tr, cycles_rec=cycles_rec, start=start, phi0=phi0, v0=v0,
                   seed=seed, mode=mode, m=d["m"], n_rec=d["n_rec"], n_tr=d["n_tr"])
     _stable(h, method, "BetaC", d["phi"], bounded=(d["v"],),
@@ -662,7 +713,22 @@ def stroboscopic(beta_c: float, i0: float, *, omega1: float, i1: float, h: float
                   phi_mod=np.fmod(d["phi"], TWO_PI))
 
 
-_DIRECTION = {"up": False, "down": True}
+_DIRECTION = {"up": _engine.SweepDirection.up, "down": _engine.SweepDirection.down}
+
+
+def _rf_sweep_request(junction, check, h, method, mode, cycles_tr, cycles_rec, i0, sweeps, carry,
+                      direction, threads):
+    """The engine's record of a sweep sampled per rf period, checked by the
+    engine's `check`."""
+    if not isinstance(carry, bool):
+        _refuse("carry", "True or False", carry)
+    request = _rf_request(h, method, mode, cycles_tr, cycles_rec, plan=_currents(i0, sweeps),
+                          carry=carry, direction=_choice("direction", direction, _DIRECTION),
+                          threads=_threads(threads))
+    _checked(check(request, junction.omega1),
+             dict(omega1=junction.omega1, h=h, cycles_tr=cycles_tr, cycles_rec=cycles_rec,
+                  sweeps=sweeps, **_given_currents(i0)))
+    return request
 
 
 def bifurcation(beta_c: float, i0: Currents, *, omega1: float, i1: float, h: float | None = None,
@@ -703,19 +769,16 @@ def bifurcation(beta_c: float, i0: Currents, *, omega1: float, i1: float, h: flo
     one entry per sample; ``params`` holds the arguments, m (M) and n_rec,
     n_tr (the spans in mesh steps).
     """
-    beta_c, omega1, i1 = _junction(beta_c, omega1, i1, omega1_positive=True)
-    h = _rf_mesh(h, omega1)
-    _warn_mesh(h, omega1, i1)
-    m = _method(method)
-    cycles_tr, cycles_rec = _rf_cycles(omega1, h, cycles_tr, cycles_rec)
-    i_min, i_max, di, n_sweeps, listed = _currents(i0, sweeps, per_point=cycles_rec + 1)
-    down = _choice("direction", direction, _DIRECTION)
-    if not isinstance(carry, bool):
-        _refuse("carry", "True or False", carry)
-    d = _engine.bifurcation(beta_c, omega1, i1, h, m, _START_DEPTH, cycles_tr, cycles_rec, i_min,
-                            i_max, di, n_sweeps, listed, _accurate(mode), _threads(threads),
-                            carry, down, _progress(progress))
-    params = dict(beta_c=beta_c, omega1=omega1, i1=i1, i0=i0, h=h, method=method,
+    junction = _junction(beta_c, omega1, i1, rf=True)
+    h = _rf_mesh(h, junction.omega1)
+    request = _rf_sweep_request(junction, _engine.check_bifurcation, h, method, mode, cycles_tr,
+                                cycles_rec, i0, sweeps, carry, direction, threads)
+    _warn_mesh(request.integration.h, junction.omega1, junction.i1)
+    cycles_tr, cycles_rec, h = request.cycles_tr, request.cycles_rec, request.integration.h
+    _plan_within_memory(request.plan, i0, cycles_rec + 1)
+    d = _engine.bifurcation(junction, request, _progress(progress))
+    params = dict(beta_c=junction.beta_c, omega1=junction.omega1, i1=junction.i1, i0=i0, h=h,
+                  method=method,
                   cycles_tr=cycles_tr, cycles_rec=cycles_rec, sweeps=sweeps, carry=carry,
                   direction=direction, mode=mode, m=d["m"], n_rec=d["n_rec"], n_tr=d["n_tr"])
     _stable(h, method, "BetaC", bounded=(d["v"],), bound=_voltage_bound(1.0, d["i0"], i1))
@@ -762,18 +825,15 @@ def lyapunov(beta_c: float, i0: Currents, *, omega1: float, i1: float, h: float 
     (in units of omega_c: per unit of the normalized time tau = omega_c t) and sweep (from 0); ``params`` holds
     the arguments and n_rec, n_tr (the spans in mesh steps).
     """
-    beta_c, omega1, i1 = _junction(beta_c, omega1, i1, omega1_positive=True)
-    h = _rf_mesh(h, omega1)
-    m = _method(method)
-    cycles_tr, cycles_rec = _rf_cycles(omega1, h, cycles_tr, cycles_rec, at_least_one_step=True)
-    i_min, i_max, di, n_sweeps, listed = _currents(i0, sweeps)
-    down = _choice("direction", direction, _DIRECTION)
-    if not isinstance(carry, bool):
-        _refuse("carry", "True or False", carry)
-    d = _engine.lyapunov(beta_c, omega1, i1, h, m, _START_DEPTH, cycles_tr, cycles_rec, i_min,
-                         i_max, di, n_sweeps, listed, _accurate(mode), _threads(threads), carry,
-                         down, _progress(progress))
-    params = dict(beta_c=beta_c, omega1=omega1, i1=i1, i0=i0, h=h, method=method,
+    junction = _junction(beta_c, omega1, i1, rf=True)
+    h = _rf_mesh(h, junction.omega1)
+    request = _rf_sweep_request(junction, _engine.check_lyapunov, h, method, mode, cycles_tr,
+                                cycles_rec, i0, sweeps, carry, direction, threads)
+    cycles_tr, cycles_rec, h = request.cycles_tr, request.cycles_rec, request.integration.h
+    _plan_within_memory(request.plan, i0)
+    d = _engine.lyapunov(junction, request, _progress(progress))
+    params = dict(beta_c=junction.beta_c, omega1=junction.omega1, i1=junction.i1, i0=i0, h=h,
+                  method=method,
                   cycles_tr=cycles_tr, cycles_rec=cycles_rec, sweeps=sweeps, carry=carry,
                   direction=direction, mode=mode, n_rec=d["n_rec"], n_tr=d["n_tr"])
     _stable(h, method, "BetaC", d["lyap_phi"], d["lyap_v"])
@@ -810,30 +870,6 @@ def _entries(i_c_mA, c_pF, law, r_normal, r_subgap, v_gap_mV, v_depth_mV, i_dc_m
         if e["f_rf"] < 0:
             _refuse("f_rf_GHz", "a finite frequency of 0 GHz or more", f_rf_GHz)
     return e
-
-
-def _trace_window(t_rec, t_avg, t_tr, h):
-    """(t_avg, t_tr) of a physical trace: the run is the transient and the
-    window after it, the window stretched to the end of the recording, and
-    must be counted in int mesh steps with tau advancing to its end."""
-    if t_avg is None:
-        if _number("t_tr", t_tr) != 0:
-            _refuse("t_tr", "0 without t_avg (the transient precedes the averaging window)", t_tr)
-        return 0.0, 0.0
-    t_avg, t_tr = _positive("t_avg", t_avg, "a positive averaging window"), _number("t_tr", t_tr)
-    if t_tr < 0:
-        _refuse("t_tr", "a transient of 0 or more", t_tr)
-    if not _engine.span_fits_int(t_avg, h):
-        _refuse("t_avg", "a span of at most 2147483647 mesh steps", t_avg)
-    if not _engine.span_fits_int(t_tr, h):
-        _refuse("t_tr", "a span of at most 2147483647 mesh steps", t_tr)
-    stretched = max(t_avg, t_rec - t_tr)
-    _engine_check("t_avg", t_avg, _engine.check_averaging_span(stretched, h))
-    steps = _engine.span_to_steps(t_tr, h) + _engine.span_to_steps(stretched, h)
-    if steps > _INT_MAX or not _engine.addition_advances(steps * h, h):
-        _refuse("t_tr", "a transient that keeps the whole run within 2147483647 mesh steps, "
-                "short enough for tau to advance by h up to its end", t_tr)
-    return t_avg, t_tr
 
 
 # Derived quantity -> the entry to blame when it leaves the doubles, and
@@ -1021,21 +1057,16 @@ def iv_physical(i_c_mA: float, c_pF: float, i0_mA: Currents, *, law: str = "cons
     h, t_avg, t_tr = _in_plasma_units(span_unit, derived, h=h, t_avg=t_avg, t_tr=t_tr)
     omega1 = derived["omega1"] if e["rf_on"] else 0.0
     h = _rf_mesh(h, omega1)
-    m = _method(method)
     t_avg, t_tr = _rf_spans(h, omega1, t_avg, t_tr, cycles_avg, cycles_tr)
+    request = _iv_request(h, method, mode, t_avg, t_tr, i0_mA, sweeps, start,
+                          {"random": _engine.IvStart.random,
+                           "continuous": _engine.IvStart.continuous}, sweep, seed, threads,
+                          scale=e["i_c"], name="i0_mA")
+    h, t_avg, t_tr, seed = request.integration.h, request.t_avg, request.t_tr, request.seed
     _warn_window(h, omega1, derived["i1"] or 0.0, t_avg)
-    i_min, i_max, di, n_sweeps, listed = _currents(i0_mA, sweeps, scale=e["i_c"], name="i0_mA",
-                                                   per_point=2 if sweep == "up_down" else 1)
-    s = _choice("start", start, {"random": 0, "continuous": 1})
-    w = _choice("sweep", sweep, _SWEEP)
-    if w == 1 and s != 1:
-        _refuse("sweep", "'up' with random starts (only continuous sweeps come back down)", sweep)
     v_scale = _voltage_scale(_choice("voltage_unit", voltage_unit, _VOLTAGE_UNIT), derived, law)
     i_scale = e["i_c"] if _choice("current_unit", current_unit, _CURRENT_UNIT) == "mA" else 1.0
-    seed = _seed(seed)
-    d = _engine.physical_iv(e, accurate, h, m, _START_DEPTH, t_avg, t_tr, i_min, i_max, di,
-                            n_sweeps, listed, s, w, seed, accurate, _threads(threads),
-                            _progress(progress))
+    d = _engine.physical_iv(e, accurate, request, _progress(progress))
     params = dict(i_c_mA=i_c_mA, c_pF=c_pF, i0_mA=i0_mA, law=law, r_normal=r_normal,
                   r_subgap=r_subgap,
                   v_gap_mV=v_gap_mV, v_depth_mV=v_depth_mV, f_rf_GHz=f_rf_GHz, i_rf_mA=i_rf_mA,
@@ -1118,13 +1149,11 @@ def trace_physical(i_c_mA: float, c_pF: float, i0_mA: float, *, law: str = "cons
     derived = _derived(e, accurate, locals())
     h, t_rec, t_avg, t_tr = _in_plasma_units(span_unit, derived, h=h, t_rec=t_rec, t_avg=t_avg,
                                              t_tr=t_tr)
-    h = _mesh(h)
-    m = _method(method)
-    t_rec = _recording(t_rec, h)
-    averaging = t_avg is not None
-    t_avg, t_tr = _trace_window(t_rec, t_avg, t_tr, h)
-    every = _whole("every", every, 1, _INT_MAX)
-    _within_memory("t_rec", t_rec, _trace_samples(t_rec, h, every), "samples (one in every)")
+    request = _trace_request(h, method, mode, t_rec, t_avg, t_tr, every)
+    averaging = request.averaging
+    h, t_rec, t_avg, t_tr = (request.integration.h, request.t_rec, request.t_avg,
+                             request.t_tr)
+    every = request.every
     phi0, v0_mV, seed = _trajectory_start(start, phi0, v0_mV, seed, "v0_mV")
     v0 = v0_mV / derived["v_plasma"]
     v_scale = _voltage_scale(_choice("voltage_unit", voltage_unit, _VOLTAGE_UNIT), derived, law)
@@ -1132,8 +1161,7 @@ def trace_physical(i_c_mA: float, c_pF: float, i0_mA: float, *, law: str = "cons
     unit = _choice("time_unit", time_unit, _TIME_UNIT)
     t_scale = {"s": 1.0 / derived["omega_p"], "plasma": 1.0,
                "characteristic": math.sqrt(derived["beta_c_normal"])}[unit]
-    d = _engine.physical_trace(e, accurate, h, m, _START_DEPTH, t_rec, averaging, t_avg, t_tr,
-                               phi0, v0, every, accurate, _progress(progress))
+    d = _engine.physical_trace(e, accurate, (phi0, v0), request, _progress(progress))
     params = dict(i_c_mA=i_c_mA, c_pF=c_pF, i0_mA=i0_mA, law=law, r_normal=r_normal,
                   r_subgap=r_subgap, v_gap_mV=v_gap_mV, v_depth_mV=v_depth_mV, f_rf_GHz=f_rf_GHz,
                   i_rf_mA=i_rf_mA, h=h, method=method, t_rec=t_rec, t_avg=t_avg if averaging

@@ -6,6 +6,7 @@
 #include "noise_module.hpp"
 #include "parallel.hpp"
 #include "physical_model.hpp"
+#include "run_requests.hpp"
 #include "random_start.hpp"
 #include "rf_sweeps.hpp"
 #include "sweeps.hpp"
@@ -69,16 +70,6 @@ class Heartbeat {
   std::chrono::steady_clock::time_point last_ = std::chrono::steady_clock::now();
 };
 
-SweepPlan plan_of(double i_min, double i_max, double di, double sweeps,
-                  std::vector<double> listed) {
-  SweepPlan plan{i_min, i_max, di, sweeps, std::move(listed)};
-  return plan;
-}
-
-Bookkeeping bookkeeping_of(bool accurate) {
-  return accurate ? Bookkeeping::accurate : Bookkeeping::faithful;
-}
-
 // ---- IV sweeps ------------------------------------------------------------------
 
 struct IvCollector final : SweepSink<IvPoint> {
@@ -107,23 +98,6 @@ struct IvCollector final : SweepSink<IvPoint> {
   }
 };
 
-IvRunSettings iv_settings(double h, int method, int start_depth, double t_avg, double t_tr,
-                          SweepPlan plan, int start, int sweep_mode, unsigned seed, bool accurate,
-                          int threads) {
-  IvRunSettings run;
-  run.h = h;
-  run.method = IntegrationMethod(method);
-  run.start_depth = start_depth;
-  run.spans = averaging_spans(t_avg, t_tr, h);
-  run.plan = std::move(plan);
-  run.start = IvStart(start);
-  run.sweep_mode = IvSweepMode(sweep_mode);
-  run.seed = seed;
-  run.bookkeeping = bookkeeping_of(accurate);
-  run.threads = threads;
-  return run;
-}
-
 template <class Params, class Run>
 py::dict iv_run(const Params& junction, IvRunSettings run, py::object progress, Run&& engine_run) {
   const int passes = run.sweep_mode == IvSweepMode::up_and_down ? 2 : 1;
@@ -140,17 +114,9 @@ py::dict iv_run(const Params& junction, IvRunSettings run, py::object progress, 
   return d;
 }
 
-py::dict normalized_iv_run(double beta_c, double omega1, double i1, double i0_initial, double h,
-                           int method, int start_depth, double t_avg, double t_tr, double i_min,
-                           double i_max, double di, double sweeps, std::vector<double> listed,
-                           int start, int sweep_mode, unsigned seed, bool accurate, int threads,
+py::dict normalized_iv_run(const NormalizedParams& junction, const IvRequest& request,
                            py::object progress) {
-  const NormalizedParams junction{beta_c, i0_initial, i1, omega1};
-  return iv_run(junction,
-                iv_settings(h, method, start_depth, t_avg, t_tr,
-                            plan_of(i_min, i_max, di, sweeps, std::move(listed)), start,
-                            sweep_mode, seed, accurate, threads),
-                std::move(progress), normalized_iv);
+  return iv_run(junction, settings_of(request), std::move(progress), normalized_iv);
 }
 
 // ---- Physical model ---------------------------------------------------------------
@@ -192,17 +158,10 @@ py::dict derived(const py::dict& entries, bool codata) {
   return d;
 }
 
-py::dict physical_iv_run(const py::dict& entries, bool codata, double h, int method,
-                         int start_depth, double t_avg, double t_tr, double i_min, double i_max,
-                         double di, double sweeps, std::vector<double> listed, int start,
-                         int sweep_mode, unsigned seed, bool accurate, int threads,
+py::dict physical_iv_run(const py::dict& entries, bool codata, const IvRequest& request,
                          py::object progress) {
-  const PhysicalParams junction = params_of(entries, codata);
-  return iv_run(junction,
-                iv_settings(h, method, start_depth, t_avg, t_tr,
-                            plan_of(i_min, i_max, di, sweeps, std::move(listed)), start,
-                            sweep_mode, seed, accurate, threads),
-                std::move(progress), physical_iv);
+  return iv_run(params_of(entries, codata), settings_of(request), std::move(progress),
+                physical_iv);
 }
 
 // ---- Trajectories -----------------------------------------------------------------
@@ -244,28 +203,6 @@ struct TraceCollector final : TrajectorySink<TraceSample> {
   void reached(double t) override { heartbeat.advance(t); }
 };
 
-TraceSettings trace_settings(double h, int method, int start_depth, double t_rec,
-                             bool averaging, double t_avg, double t_tr, int every, bool accurate) {
-  TraceSettings run;
-  run.h = h;
-  run.method = IntegrationMethod(method);
-  run.start_depth = start_depth;
-  run.N_rec = span_to_steps(t_rec, h);
-  run.T_rec = run.N_rec * h;
-  run.averaging = averaging;
-  // The run ends with the window: a window ending before the recording
-  // would cut the trace, so it is stretched to the recording's end.
-  if (!averaging || t_tr + t_avg < t_rec) t_avg = t_rec - t_tr;
-  run.N_avg = span_to_steps(t_avg, h);
-  run.T_avg = run.N_avg * h;
-  run.N_tr = span_to_steps(t_tr, h);
-  run.T_tr = run.N_tr * h;
-  run.T_end = (run.N_tr + run.N_avg) * h;
-  run.every = every;
-  run.bookkeeping = bookkeeping_of(accurate);
-  return run;
-}
-
 template <class Params, class Run>
 py::dict trace_run(const Params& junction, JunctionState start, const TraceSettings& run,
                    bool currents, py::object progress, Run&& engine_run) {
@@ -294,26 +231,16 @@ py::dict trace_run(const Params& junction, JunctionState start, const TraceSetti
   return d;
 }
 
-py::dict normalized_trace_run(double beta_c, double i0, double omega1, double i1, double h,
-                              int method, int start_depth, double t_rec, bool averaging,
-                              double t_avg, double t_tr, double phi0, double v0, int every,
-                              bool accurate, py::object progress) {
-  const NormalizedParams junction{beta_c, i0, i1, omega1};
-  return trace_run(junction, JunctionState{phi0, v0},
-                   trace_settings(h, method, start_depth, t_rec, averaging, t_avg, t_tr, every,
-                                  accurate),
-                   false, std::move(progress), normalized_trace);
+py::dict normalized_trace_run(const NormalizedParams& junction, JunctionState start,
+                              const TraceRequest& request, py::object progress) {
+  return trace_run(junction, start, settings_of(request), false, std::move(progress),
+                   normalized_trace);
 }
 
-py::dict physical_trace_run(const py::dict& entries, bool codata, double h, int method,
-                            int start_depth, double t_rec, bool averaging, double t_avg,
-                            double t_tr, double phi0, double v0, int every, bool accurate,
-                            py::object progress) {
-  const PhysicalParams junction = params_of(entries, codata);
-  return trace_run(junction, JunctionState{phi0, v0},
-                   trace_settings(h, method, start_depth, t_rec, averaging, t_avg, t_tr, every,
-                                  accurate),
-                   true, std::move(progress), physical_trace);
+py::dict physical_trace_run(const py::dict& entries, bool codata, JunctionState start,
+                            const TraceRequest& request, py::object progress) {
+  return trace_run(params_of(entries, codata), start, settings_of(request), true,
+                   std::move(progress), physical_trace);
 }
 
 struct StrobeCollector final : TrajectorySink<StrobeSample> {
@@ -328,21 +255,14 @@ struct StrobeCollector final : TrajectorySink<StrobeSample> {
   void reached(double t) override { heartbeat.advance(t); }
 };
 
-py::dict stroboscopic_run(double beta_c, double i0, double omega1, double i1, double h,
-                          int method, int start_depth, int cycles_tr, int cycles_rec, double phi0,
-                          double v0, bool accurate, py::object progress) {
-  const NormalizedParams junction{beta_c, i0, i1, omega1};
-  StroboscopicSettings run;
-  run.h = h;
-  run.method = IntegrationMethod(method);
-  run.start_depth = start_depth;
-  run.rf = rf_recording(cycles_tr, cycles_rec, rf_period(omega1), h);
-  run.bookkeeping = bookkeeping_of(accurate);
+py::dict stroboscopic_run(const NormalizedParams& junction, JunctionState start,
+                          const RfRequest& request, py::object progress) {
+  const StroboscopicSettings run = stroboscopic_settings_of(request, junction.Omega1);
   Heartbeat heartbeat(std::move(progress), run.rf.T_tr + run.rf.T_rec);
   StrobeCollector samples(heartbeat);
   {
     py::gil_scoped_release release;
-    stroboscopic(junction, JunctionState{phi0, v0}, run, samples);
+    stroboscopic(junction, start, run, samples);
   }
   heartbeat.finish();
   py::dict d;
@@ -356,22 +276,6 @@ py::dict stroboscopic_run(double beta_c, double i0, double omega1, double i1, do
 }
 
 // ---- Sweeps sampled per rf period ----------------------------------------------------
-
-SampledSweepSettings sampled_settings(double omega1, double h, int method, int start_depth,
-                                      int cycles_tr, int cycles_rec, SweepPlan plan,
-                                      bool accurate, int threads, bool carry, bool down) {
-  SampledSweepSettings run;
-  run.h = h;
-  run.method = IntegrationMethod(method);
-  run.start_depth = start_depth;
-  run.rf = rf_recording(cycles_tr, cycles_rec, rf_period(omega1), h);
-  run.plan = std::move(plan);
-  run.bookkeeping = bookkeeping_of(accurate);
-  run.threads = threads;
-  run.carry = carry;
-  run.direction = down ? SweepDirection::down : SweepDirection::up;
-  return run;
-}
 
 struct BifurcationCollector final : SweepSink<BifurcationSample> {
   std::vector<int> sweep;
@@ -420,16 +324,9 @@ struct LyapunovCollector final : SweepSink<LyapunovPoint> {
 // A sweep sampled per rf period, run by `engine_run` into a Collector with
 // the GIL released: its arrays, M and the spans in mesh steps.
 template <class Collector, class Run>
-py::dict sampled_sweep_run(Run&& engine_run, double beta_c, double omega1, double i1, double h,
-                           int method, int start_depth, int cycles_tr, int cycles_rec,
-                           double i_min, double i_max, double di, double sweeps,
-                           std::vector<double> listed, bool accurate, int threads, bool carry,
-                           bool down, py::object progress) {
-  const NormalizedParams junction{beta_c, 0.0, i1, omega1};
-  const SampledSweepSettings run =
-      sampled_settings(omega1, h, method, start_depth, cycles_tr, cycles_rec,
-                       plan_of(i_min, i_max, di, sweeps, std::move(listed)), accurate, threads,
-                       carry, down);
+py::dict sampled_sweep_run(Run&& engine_run, const NormalizedParams& junction,
+                           const RfRequest& request, py::object progress) {
+  const SampledSweepSettings run = sweep_settings_of(request, junction.Omega1);
   Heartbeat heartbeat(std::move(progress), expected_points(run.plan, 1));
   Collector collected(heartbeat);
   {
@@ -446,14 +343,9 @@ py::dict sampled_sweep_run(Run&& engine_run, double beta_c, double omega1, doubl
 
 template <class Collector, class Run>
 auto sampled_sweep(Run engine_run) {
-  return [engine_run](double beta_c, double omega1, double i1, double h, int method,
-                      int start_depth, int cycles_tr, int cycles_rec, double i_min, double i_max,
-                      double di, double sweeps, std::vector<double> listed, bool accurate,
-                      int threads, bool carry, bool down, py::object progress) {
-    return sampled_sweep_run<Collector>(engine_run, beta_c, omega1, i1, h, method, start_depth,
-                                        cycles_tr, cycles_rec, i_min, i_max, di, sweeps,
-                                        std::move(listed), accurate, threads, carry, down,
-                                        std::move(progress));
+  return [engine_run](const NormalizedParams& junction, const RfRequest& request,
+                      py::object progress) {
+    return sampled_sweep_run<Collector>(engine_run, junction, request, std::move(progress));
   };
 }
 
@@ -461,18 +353,10 @@ auto sampled_sweep(Run engine_run) {
 
 PYBIND11_MODULE(_engine, m) {
   m.doc() = "The junction engine's runs; use the keyword functions of jjsim instead.";
-  m.def("default_threads", &default_thread_count);
-  add_noise_runs(m);
-  m.def("normalized_iv", &normalized_iv_run);
-  m.def("physical_iv", &physical_iv_run);
-  m.def("physical_params", &derived);
-  m.def("normalized_trace", &normalized_trace_run);
-  m.def("physical_trace", &physical_trace_run);
-  m.def("stroboscopic", &stroboscopic_run);
-  m.def("bifurcation", sampled_sweep<BifurcationCollector>(&bifurcation));
-  m.def("lyapunov", sampled_sweep<LyapunovCollector>(&lyapunov));
-  // The refusals the programs use, each None or a Refusal that jjsim words.
+  // The refusals, each None or a Refusal that jjsim words.
   py::enum_<Quantity>(m, "Quantity")
+      .value("beta_c", Quantity::beta_c)
+      .value("rf_amplitude", Quantity::rf_amplitude)
       .value("mesh_length", Quantity::mesh_length)
       .value("rf_frequency", Quantity::rf_frequency)
       .value("cycles_tr", Quantity::cycles_tr)
@@ -494,25 +378,108 @@ PYBIND11_MODULE(_engine, m) {
       .value("advances_every_sum", Rule::advances_every_sum)
       .value("positive_count", Rule::positive_count)
       .value("not_below", Rule::not_below)
-      .value("holds_a_step", Rule::holds_a_step);
+      .value("holds_a_step", Rule::holds_a_step)
+      .value("fits_int", Rule::fits_int)
+      .value("stretched_window_steps", Rule::stretched_window_steps)
+      .value("run_fits", Rule::run_fits);
   py::class_<Refusal>(m, "Refusal")
       .def_readonly("quantity", &Refusal::quantity)
       .def_readonly("rule", &Refusal::rule)
       .def_property_readonly("numbers", [](const Refusal& r) {
         return py::make_tuple(r.numbers[0], r.numbers[1]);
       });
-  m.def("check_mesh_length", &check_mesh_length);
-  m.def("check_rf_frequency", &check_rf_frequency);
-  m.def("check_steps_per_rf_period", &check_steps_per_rf_period);
-  m.def("check_rf_cycles", &check_rf_cycles);
-  m.def("check_averaging_span", &check_averaging_span);
-  m.def("check_transient_span", &check_transient_span);
-  m.def("check_current_step", &check_current_step);
-  m.def("check_sweep_count", &check_sweep_count);
-  m.def("span_fits_int", &span_fits_int);
+
+  // The records of a run, filled by field name.
+  py::enum_<IntegrationMethod>(m, "Method")
+      .value("rk4", IntegrationMethod::runge_kutta4)
+      .value("adams3", IntegrationMethod::adams3)
+      .value("adams4", IntegrationMethod::adams4)
+      .value("am5", IntegrationMethod::adams_moulton5)
+      .value("am6", IntegrationMethod::adams_moulton6);
+  py::enum_<IvStart>(m, "IvStart")
+      .value("random", IvStart::random)
+      .value("continuous", IvStart::continuous)
+      .value("rest", IvStart::rest);
+  py::enum_<IvSweepMode>(m, "IvSweepMode")
+      .value("up", IvSweepMode::up)
+      .value("up_and_down", IvSweepMode::up_and_down);
+  py::enum_<SweepDirection>(m, "SweepDirection")
+      .value("up", SweepDirection::up)
+      .value("down", SweepDirection::down);
+  py::class_<NormalizedParams>(m, "Junction")
+      .def(py::init<>())
+      .def_readwrite("beta_c", &NormalizedParams::BetaC)
+      .def_readwrite("i0", &NormalizedParams::I0)
+      .def_readwrite("i1", &NormalizedParams::I1)
+      .def_readwrite("omega1", &NormalizedParams::Omega1);
+  py::class_<Integration>(m, "Integration")
+      .def(py::init<>())
+      .def_readwrite("h", &Integration::h)
+      .def_readwrite("method", &Integration::method)
+      .def_readonly("start_depth", &Integration::start_depth)
+      .def_property(
+          "accurate", [](const Integration& i) { return i.bookkeeping == Bookkeeping::accurate; },
+          [](Integration& i, bool accurate) {
+            i.bookkeeping = accurate ? Bookkeeping::accurate : Bookkeeping::faithful;
+          });
+  py::class_<SweepPlan>(m, "SweepPlan")
+      .def(py::init<>())
+      .def_readwrite("i_min", &SweepPlan::I_min)
+      .def_readwrite("i_max", &SweepPlan::I_max)
+      .def_readwrite("di", &SweepPlan::DeltaI0)
+      .def_readwrite("sweeps", &SweepPlan::sweeps)
+      .def_readwrite("listed", &SweepPlan::listed);
+  py::class_<IvRequest>(m, "IvRequest")
+      .def(py::init<>())
+      .def_readwrite("integration", &IvRequest::integration)
+      .def_readwrite("t_avg", &IvRequest::T_avg)
+      .def_readwrite("t_tr", &IvRequest::T_tr)
+      .def_readwrite("plan", &IvRequest::plan)
+      .def_readwrite("start", &IvRequest::start)
+      .def_readwrite("sweep_mode", &IvRequest::sweep_mode)
+      .def_readwrite("seed", &IvRequest::seed)
+      .def_readwrite("threads", &IvRequest::threads);
+  py::class_<TraceRequest>(m, "TraceRequest")
+      .def(py::init<>())
+      .def_readwrite("integration", &TraceRequest::integration)
+      .def_readwrite("t_rec", &TraceRequest::T_rec)
+      .def_readwrite("averaging", &TraceRequest::averaging)
+      .def_readwrite("t_avg", &TraceRequest::T_avg)
+      .def_readwrite("t_tr", &TraceRequest::T_tr)
+      .def_readwrite("every", &TraceRequest::every)
+      .def_property_readonly("n_rec", [](const TraceRequest& r) { return settings_of(r).N_rec; });
+  py::class_<RfRequest>(m, "RfRequest")
+      .def(py::init<>())
+      .def_readwrite("integration", &RfRequest::integration)
+      .def_readwrite("cycles_tr", &RfRequest::cycles_tr)
+      .def_readwrite("cycles_rec", &RfRequest::cycles_rec)
+      .def_readwrite("plan", &RfRequest::plan)
+      .def_readwrite("threads", &RfRequest::threads)
+      .def_readwrite("carry", &RfRequest::carry)
+      .def_readwrite("direction", &RfRequest::direction);
+
+  // One check per record: every rule of the engine on it, once.
+  m.def("check_junction", &check_junction);
+  m.def("check_iv", py::overload_cast<const IvRequest&>(&check));
+  m.def("check_trace", py::overload_cast<const TraceRequest&>(&check));
+  m.def("check_stroboscopic", py::overload_cast<const RfRequest&, double>(&check));
+  m.def("check_bifurcation", &check_sweep);
+  m.def("check_lyapunov", &check_lyapunov);
+
+  // The engine's rounding of a span to whole mesh steps and its rf period,
+  // for the advice jjsim gives on spans.
   m.def("span_to_steps", &span_to_steps);
-  m.def("addition_advances", &addition_advances);
   m.def("rf_period", &rf_period);
+  m.def("default_threads", &default_thread_count);
+  add_noise_runs(m);
+  m.def("normalized_iv", &normalized_iv_run);
+  m.def("physical_iv", &physical_iv_run);
+  m.def("physical_params", &derived);
+  m.def("normalized_trace", &normalized_trace_run);
+  m.def("physical_trace", &physical_trace_run);
+  m.def("stroboscopic", &stroboscopic_run);
+  m.def("bifurcation", sampled_sweep<BifurcationCollector>(&bifurcation));
+  m.def("lyapunov", sampled_sweep<LyapunovCollector>(&lyapunov));
   // The programs' random start drawn from a seed: (phase, value).
   m.def("random_start", [](unsigned seed) {
     const RandomStart s = StartDraws(seed).start();
