@@ -996,7 +996,7 @@ def iv_physical(i_c_mA: float, c_pF: float, i0_mA: Currents, *, law: str = "cons
                 start: str = "continuous", sweep: str = "up", sweeps: float = 1,
                 seed: int | None = None, voltage_unit: str = "mV", current_unit: str = "mA",
                 mode: Mode = "accurate", threads: int | None = None,
-                progress: Progress = None) -> Result:
+                progress: Progress = None, temperature_K: float = 0.0) -> Result:
     """IV characteristic of a junction in physical units: the mean voltage at
     every bias current after a transient.
 
@@ -1044,6 +1044,11 @@ def iv_physical(i_c_mA: float, c_pF: float, i0_mA: Currents, *, law: str = "cons
     progress: None (silent), True (a progress bar, tqdm's in a notebook) or a
         callable given the fraction done, from 0 to 1, at most four times a
         second and 1.0 at the end.
+    temperature_K: the Johnson noise of the shunt at this temperature in K,
+        >= 0 (accurate mode, constant law; 0: none, the noiseless run bit for
+        bit). The run is then iv_normalized's with gamma = 2 e k T / (hbar Ic)
+        (BAOAB, ``method`` unused); ``seed`` seeds the noise too and
+        ``params`` records it and gamma.
 
     Returns a Result with the arrays i0 and v in current_unit and
     voltage_unit, sweep (from 0) and direction (+1 up, -1 down); ``params``
@@ -1066,6 +1071,17 @@ def iv_physical(i_c_mA: float, c_pF: float, i0_mA: Currents, *, law: str = "cons
     _warn_window(h, omega1, derived["i1"] or 0.0, t_avg)
     v_scale = _voltage_scale(_choice("voltage_unit", voltage_unit, _VOLTAGE_UNIT), derived, law)
     i_scale = e["i_c"] if _choice("current_unit", current_unit, _CURRENT_UNIT) == "mA" else 1.0
+    temperature_K = _number("temperature_K", temperature_K, "a finite temperature in K of 0 or more")
+    if temperature_K < 0:
+        _refuse("temperature_K", "a finite temperature in K of 0 or more", temperature_K)
+    if temperature_K:
+        if not accurate:
+            _refuse("temperature_K", "0 in the faithful mode (the programs have no noise; use "
+                    "mode='accurate')", temperature_K)
+        if law != "constant":
+            _refuse("temperature_K", "0 with the piecewise and continuous laws (noise: constant "
+                    "law only)", temperature_K)
+        return _noisy_physical_iv(locals())
     d = _engine.physical_iv(e, accurate, request, _progress(progress))
     params = dict(i_c_mA=i_c_mA, c_pF=c_pF, i0_mA=i0_mA, law=law, r_normal=r_normal,
                   r_subgap=r_subgap,
@@ -1077,6 +1093,49 @@ def iv_physical(i_c_mA: float, c_pF: float, i0_mA: Currents, *, law: str = "cons
             bound=_voltage_bound(_largest_damping(derived, e), d["i0"], derived["i1"] or 0.0))
     return Result("iv_physical", params, i0=d["i0"] * i_scale, v=d["v"] * v_scale,
                   sweep=d["sweep"], direction=d["direction"])
+
+
+# CODATA 2018, exact: the elementary charge (C), Boltzmann's constant (J/K), and
+# Planck's constant over 2 pi (J s, to the digits of the double).
+_E_CHARGE, _K_BOLTZMANN, _HBAR = 1.602176634e-19, 1.380649e-23, 1.054571817e-34
+
+
+def _noisy_physical_iv(a):
+    """iv_physical with the Johnson noise of the constant law's shunt.
+
+    With tau = omega_p t and currents in Ic, the noise 4 k T / R (one-sided)
+    of the shunt, <I_N(t) I_N(t')> = (2 k T / R) delta(t - t'), is
+    <i_N(tau) i_N(tau')> = (2 k T omega_p / (R Ic^2)) delta(tau - tau')
+    = 2 gamma eta delta(tau - tau'), gamma = 2 e k T / (hbar Ic) = kT / E_J,
+    eta = 1 / (omega_p R C) = 1 / sqrt(BetaC) the equation's own damping
+    (omega_p^2 = 2 e Ic / (hbar C)): fluctuation and dissipation at the
+    temperature gamma. In tau_c = sqrt(BetaC) tau that is iv_normalized's
+    equation and noise at that gamma, run there: the mesh and spans times
+    sqrt(BetaC), Omega1 over it, and the voltage back times it. (With the
+    gap laws eta depends on v; read at a step's start it makes the noise
+    multiplicative, an Ito drift of order gamma eta'(v) near the gap, and
+    the O step of BAOAB would need eta frozen at v_n: not done here.)"""
+    derived = a["derived"]
+    root = math.sqrt(derived["beta_c_normal"])
+    gamma = 2 * _E_CHARGE * _K_BOLTZMANN * a["temperature_K"] / (_HBAR * a["e"]["i_c"] * 1e-3)
+    i_c = a["e"]["i_c"]
+    i0 = a["i0_mA"]
+    i0 = tuple(x / i_c for x in i0) if isinstance(i0, tuple) else [x / i_c for x in i0]
+    r = iv_normalized(derived["beta_c_normal"], i0, omega1=a["omega1"] / root,
+                      i1=derived["i1"] or 0.0, h=a["h"] * root, t_avg=a["t_avg"] * root,
+                      t_tr=a["t_tr"] * root, start=a["start"], sweep=a["sweep"],
+                      sweeps=a["sweeps"], seed=a["seed"], mode="accurate", threads=a["threads"],
+                      progress=a["progress"], gamma=gamma)
+    params = dict(i_c_mA=a["i_c_mA"], c_pF=a["c_pF"], i0_mA=a["i0_mA"], law=a["law"],
+                  r_normal=a["r_normal"], r_subgap=a["r_subgap"], v_gap_mV=a["v_gap_mV"],
+                  v_depth_mV=a["v_depth_mV"], f_rf_GHz=a["f_rf_GHz"], i_rf_mA=a["i_rf_mA"],
+                  h=a["h"], method="baoab", t_avg=a["t_avg"], t_tr=a["t_tr"], start=a["start"],
+                  sweep=a["sweep"], sweeps=a["sweeps"], seed=a["seed"],
+                  voltage_unit=a["voltage_unit"], current_unit=a["current_unit"], mode=a["mode"],
+                  temperature_K=a["temperature_K"], gamma=gamma, n_avg=r.params["n_avg"],
+                  n_tr=r.params["n_tr"], **derived)
+    return Result("iv_physical", params, i0=r.i0 * a["i_scale"], v=r.v * root * a["v_scale"],
+                  sweep=r.sweep, direction=r.direction)
 
 
 def trace_physical(i_c_mA: float, c_pF: float, i0_mA: float, *, law: str = "constant",

@@ -110,3 +110,43 @@ def test_switching_currents_lie_below_ic_and_shift_down_with_temperature():
     hot = noise.switching_currents(10.0, gamma=0.02, ramp_rate=1e-3, n=64, i_start=0.7, seed=1)
     assert np.all(cold.i_sw < 1.0 + 1e-3 * 0.05)
     assert noise.switching_statistics(hot)["mean"] < noise.switching_statistics(cold)["mean"] - 0.02
+
+
+# A junction of BetaC = 0.01 (Ic 1 uA, C 0.01 pF) and the temperature of gamma = 1.
+_E, _K, _HBAR = 1.602176634e-19, 1.380649e-23, 1.054571817e-34
+_IC_A, _C_F = 1e-6, 1e-14
+_R_OHM = math.sqrt(0.01 * _HBAR / (2 * _E * _IC_A * _C_F))
+_T_GAMMA_1 = _HBAR * _IC_A / (2 * _E * _K)
+
+
+def test_iv_physical_with_temperature_has_the_overdamped_thermal_voltage():
+    # The shunt's Johnson noise 4kT/R is the normalized noise of gamma =
+    # 2ekT/(hbar Ic): the nearly overdamped junction's mean voltage is
+    # Ambegaokar and Halperin's, within four standard errors and the 1% of
+    # the inertia BetaC.
+    currents, replicas = [0.5, 1.0, 1.5], 8
+    r = jjsim.iv_physical(_IC_A * 1e3, _C_F * 1e12, list(np.repeat(currents, replicas) * _IC_A * 1e3),
+                          r_normal=_R_OHM, h=0.002, t_avg=1000, t_tr=10, span_unit="characteristic",
+                          voltage_unit="characteristic", current_unit="Ic",
+                          temperature_K=_T_GAMMA_1, seed=3)
+    assert r.params["gamma"] == pytest.approx(1.0, rel=1e-12)
+    assert r.params["seed"] == 3 and r.params["temperature_K"] == _T_GAMMA_1
+    v = r.v.reshape(len(currents), replicas)
+    exact = noise.overdamped_mean_voltage(currents, 1.0)
+    se = v.std(axis=1, ddof=1) / math.sqrt(replicas)
+    assert np.all(np.abs(v.mean(axis=1) - exact) < 4 * se + 0.01 * exact)
+
+
+def test_iv_physical_at_zero_kelvin_is_the_noiseless_run():
+    args = (_IC_A * 1e3, _C_F * 1e12, (0.0, 2e-3, 2.5e-4))
+    cold = jjsim.iv_physical(*args, r_normal=_R_OHM, seed=1, temperature_K=0)
+    plain = jjsim.iv_physical(*args, r_normal=_R_OHM, seed=1)
+    assert np.array_equal(cold.v, plain.v) and cold.params == plain.params
+
+
+@pytest.mark.parametrize("kw", [dict(mode="faithful"), dict(temperature_K=-1.0),
+                                dict(law="piecewise", r_subgap=10 * _R_OHM, v_gap_mV=2.8)])
+def test_iv_physical_refuses_noise_it_cannot_run(kw):
+    kw = dict(dict(temperature_K=4.2), **kw)
+    with pytest.raises(ValueError, match="temperature_K"):
+        jjsim.iv_physical(_IC_A * 1e3, _C_F * 1e12, [5e-4], r_normal=_R_OHM, **kw)
