@@ -2,6 +2,7 @@
 // over the lanes is whole vectors of independent lanes, which changes no bit
 // (no reassociation, no contraction).
 #include "accurate_lanes.hpp"
+#include "run_control.hpp"
 
 #include <immintrin.h>
 #include <sleef.h>

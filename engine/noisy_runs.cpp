@@ -2,6 +2,7 @@
 
 #include "point_runs.hpp"
 #include "random_start.hpp"
+#include "run_control.hpp"
 
 #include <cmath>
 #include <limits>
@@ -19,9 +20,16 @@ void window_means(LangevinEnsemble& lanes, const AveragingSpans& a, double h,
                   std::vector<double>& mean) {
   lanes.prime(0);
   std::uint64_t n = 0;
-  for (int k = 0; k < a.N_tr; ++k) lanes.step(n++);
+  StepMeter meter;
+  for (int k = 0; k < a.N_tr; ++k) {
+    lanes.step(n++);
+    meter.tick();
+  }
   const std::vector<double> phi_start = lanes.phi;
-  for (int k = 0; k < a.N_avg; ++k) lanes.step(n++);
+  for (int k = 0; k < a.N_avg; ++k) {
+    lanes.step(n++);
+    meter.tick();
+  }
   mean.resize(lanes.size());
   for (std::size_t l = 0; l < lanes.size(); ++l)
     mean[l] = (lanes.phi[l] - phi_start[l]) / (double(a.N_avg) * h);
@@ -115,6 +123,7 @@ double noisy_normalized_trace(const NormalizedParams& junction, double gamma, st
   sample(0.0);
   const std::uint64_t recorded = std::uint64_t(run.N_rec);
   double phi_window = lane.phi[0];
+  StepMeter meter;
   for (std::uint64_t n = 0; n < steps; ++n) {
     if (run.averaging && n == std::uint64_t(run.N_tr)) phi_window = lane.phi[0];
     lane.step(n);
@@ -122,6 +131,7 @@ double noisy_normalized_trace(const NormalizedParams& junction, double gamma, st
     if (n < recorded && ((n + 1) % std::uint64_t(run.every) == 0 || n + 1 == recorded))
       sample(tau);
     sink.reached(tau);
+    meter.tick();
   }
   if (!run.averaging) return 0.0;
   return (lane.phi[0] - phi_window) / (double(run.N_avg) * run.h);
@@ -135,6 +145,7 @@ void noisy_normalized_stroboscopic(const NormalizedParams& junction, double gamm
   lane.prime(0);
   const std::uint64_t n_tr = std::uint64_t(rf.N_tr), n_rec = std::uint64_t(rf.N_rec);
   const std::uint64_t every = rf.M > 0 ? std::uint64_t(rf.M) : 1;
+  StepMeter meter;
   for (std::uint64_t n = 0; n <= n_tr + n_rec; ++n) {
     if (n >= n_tr && (n - n_tr) % every == 0) {
       StrobeSample s;
@@ -145,6 +156,7 @@ void noisy_normalized_stroboscopic(const NormalizedParams& junction, double gamm
     if (n == n_tr + n_rec) break;
     lane.step(n);
     sink.reached(double(n + 1) * h);
+    meter.tick();
   }
 }
 
@@ -184,8 +196,10 @@ void ramp_block(const NormalizedParams& junction, const SwitchingSettings& run, 
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double meter_rate = run.h / run.t_meter;
   lanes.prime(0);
+  StepMeter steps;
   for (std::uint64_t n = 0; lanes.size() > 0; ++n) {
     if (n % 4096 == 0 && emit.stopped()) return;
+    steps.tick();
     before = lanes.force;
     lanes.step(n);
     const double tau = double(n + 1) * run.h;

@@ -15,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+#include "run_control.hpp"
+
 namespace jj {
 
 // All hardware threads, capped by the environment variable JJ_THREADS when it
@@ -96,7 +98,9 @@ void run_in_order(int threads, std::size_t window, NextJob&& next_job, Compute&&
     }
   };
 
+  RunControl* const control = current_run_control();
   auto work = [&] {
+    RunControlScope scope(control);
     std::unique_lock lock(mutex);
     for (;;) {
       std::shared_ptr<Slot> mine;

@@ -2,6 +2,7 @@
 
 #include "integrators/lanes.hpp"
 #include "point_runs.hpp"
+#include "run_control.hpp"
 #include "tangent_equations.hpp"
 
 #include <algorithm>
@@ -56,10 +57,15 @@ struct BifurcationPoints {
                                [&](double, const Lanes<2, B>& after) { sample(after); });
         return;
       }
-      for (int k = 0; k < r.N_tr; ++k) step(double(k) * run.h, y, run.h);
+      StepMeter meter;
+      for (int k = 0; k < r.N_tr; ++k) {
+        step(double(k) * run.h, y, run.h);
+        meter.tick();
+      }
       sample(y);
       for (int n = 0; n < r.N_rec; ++n) {
         step(double(r.N_tr + n) * run.h, y, run.h);
+        meter.tick();
         if ((n + 1) % r.M == 0) sample(y);
       }
     });
@@ -118,13 +124,16 @@ struct LyapunovPoints {
           apply_basis_change(c, history.previous_state[l]);
         }
       };
+      StepMeter meter;
       for (int k = 0; k < r.N_tr; ++k) {
         step(double(k) * h, y, h);
         renormalize(discarded_a, discarded_b);
+        meter.tick();
       }
       for (int n = 0; n < r.N_rec; ++n) {
         step(double(r.N_tr + n) * h, y, h);
         renormalize(S_a, S_b);
+        meter.tick();
       }
     });
     // Faithful: divided by the span T_rec, not by the time integrated.

@@ -6,6 +6,7 @@
 
 #include "integrators/state.hpp"
 #include "refusal.hpp"
+#include "run_control.hpp"
 
 namespace jj {
 
@@ -29,9 +30,11 @@ bool addition_advances(double reach, double step);
 template <class Step, class Y, class AfterStep>
 inline void integrate_span(Step& step, Y& y, double start, double end, double h,
                            AfterStep&& after_step) {
+  StepMeter meter;
   for (double tau = start; tau <= end; tau = tau + h) {
     step(tau, y, h);
     after_step(tau, y);
+    meter.tick();
   }
 }
 

@@ -19,9 +19,11 @@ void stroboscopic(const NormalizedParams& junction, JunctionState y,
           [&](double tau) { sink.reached(tau); });
       return;
     }
+    StepMeter meter;
     for (int k = 0; k < r.N_tr; ++k) {
       step(double(k) * h, y, h);
       sink.reached(double(k + 1) * h);
+      meter.tick();
     }
     sink.sample(StrobeSample{double(r.N_tr) * h, y});
     for (int n = 0; n < r.N_rec; ++n) {
@@ -29,6 +31,7 @@ void stroboscopic(const NormalizedParams& junction, JunctionState y,
       step(double(r.N_tr + n) * h, y, h);
       if ((n + 1) % r.M == 0) sink.sample(StrobeSample{tau, y});
       sink.reached(tau);
+      meter.tick();
     }
   });
 }
@@ -73,12 +76,14 @@ double trace(const Model& model, const InstantCurrents& currents, JunctionState 
     };
     sample_at(0.0, y);
     double phi_start = y[0];
+    StepMeter meter;
     for (long long k = 0; k < steps; ++k) {
       if (k == run.N_tr) phi_start = y[0];
       step(double(k) * h, y, h);
       const double tau = double(k + 1) * h;
       if (k < run.N_rec && ((k + 1) % every == 0 || k + 1 == run.N_rec)) sample_at(tau, y);
       sink.reached(tau);
+      meter.tick();
     }
     return run.averaging ? (y[0] - phi_start) / (double(run.N_avg) * h) : 0.0;
   });

@@ -57,18 +57,32 @@ typename VoltageSum<Y>::type window_voltage_sum(Step& step, Y& y, const Averagin
 // length, (phi(T_tr + T_avg) - phi(T_tr)) / (N_avg h), for one state or lanes.
 template <class Step>
 double window_mean_by_phase(Step& step, JunctionState& y, const AveragingSpans& a, double h) {
-  for (int k = 0; k < a.N_tr; ++k) step(double(k) * h, y, h);
+  StepMeter meter;
+  for (int k = 0; k < a.N_tr; ++k) {
+    step(double(k) * h, y, h);
+    meter.tick();
+  }
   const double phi_start = y[0];
-  for (int k = 0; k < a.N_avg; ++k) step(double(a.N_tr + k) * h, y, h);
+  for (int k = 0; k < a.N_avg; ++k) {
+    step(double(a.N_tr + k) * h, y, h);
+    meter.tick();
+  }
   return (y[0] - phi_start) / (double(a.N_avg) * h);
 }
 
 template <class Step, std::size_t B>
 LaneValues<B> window_mean_by_phase(Step& step, Lanes<2, B>& y, const AveragingSpans& a, double h) {
-  for (int k = 0; k < a.N_tr; ++k) step(double(k) * h, y, h);
+  StepMeter meter;
+  for (int k = 0; k < a.N_tr; ++k) {
+    step(double(k) * h, y, h);
+    meter.tick();
+  }
   LaneValues<B> phi_start;
   for (std::size_t l = 0; l < B; ++l) phi_start[l] = y[l][0];
-  for (int k = 0; k < a.N_avg; ++k) step(double(a.N_tr + k) * h, y, h);
+  for (int k = 0; k < a.N_avg; ++k) {
+    step(double(a.N_tr + k) * h, y, h);
+    meter.tick();
+  }
   LaneValues<B> mean;
   for (std::size_t l = 0; l < B; ++l) mean[l] = (y[l][0] - phi_start[l]) / (double(a.N_avg) * h);
   return mean;

@@ -13,6 +13,7 @@
 #include "time_loop.hpp"
 #include "trajectories.hpp"
 #include "voltage_average.hpp"
+#include "watched_run.hpp"
 
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
@@ -38,37 +39,6 @@ py::array_t<int> to_array(const std::vector<int>& values) {
   std::copy(values.begin(), values.end(), array.mutable_data());
   return array;
 }
-
-// Calls progress(fraction) at most four times a second, and lets Ctrl-C stop
-// the run: both need the GIL, taken only then.
-class Heartbeat {
- public:
-  Heartbeat(py::object progress, double total) : progress_(std::move(progress)), total_(total) {}
-  void advance(double done) {
-    if (++calls_ % 64 != 0) return;
-    const auto now = std::chrono::steady_clock::now();
-    if (now - last_ < std::chrono::milliseconds(250)) return;
-    last_ = now;
-    beat(done);
-  }
-  void finish() {
-    if (!progress_.is_none()) {
-      py::gil_scoped_acquire gil;
-      progress_(1.0);
-    }
-  }
-
- private:
-  void beat(double done) {
-    py::gil_scoped_acquire gil;
-    if (PyErr_CheckSignals() != 0) throw py::error_already_set();
-    if (!progress_.is_none() && total_ > 0) progress_(std::min(done / total_, 1.0));
-  }
-  py::object progress_;
-  double total_;
-  unsigned long calls_ = 0;
-  std::chrono::steady_clock::time_point last_ = std::chrono::steady_clock::now();
-};
 
 // ---- IV sweeps ------------------------------------------------------------------
 
@@ -101,12 +71,10 @@ struct IvCollector final : SweepSink<IvPoint> {
 template <class Params, class Run>
 py::dict iv_run(const Params& junction, IvRunSettings run, py::object progress, Run&& engine_run) {
   const int passes = run.sweep_mode == IvSweepMode::up_and_down ? 2 : 1;
-  Heartbeat heartbeat(std::move(progress), expected_points(run.plan, passes));
+  Heartbeat heartbeat(std::move(progress), expected_points(run.plan, passes),
+                      double(run.spans.N_tr) + run.spans.N_avg + 1);
   IvCollector points(heartbeat);
-  {
-    py::gil_scoped_release release;
-    engine_run(junction, run, points);
-  }
+  heartbeat.run([&] { engine_run(junction, run, points); });
   heartbeat.finish();
   py::dict d = points.arrays();
   d["n_avg"] = run.spans.N_avg;
@@ -209,10 +177,7 @@ py::dict trace_run(const Params& junction, JunctionState start, const TraceSetti
   Heartbeat heartbeat(std::move(progress), run.averaging ? run.T_end : run.T_rec);
   TraceCollector samples(heartbeat, trace_sample_count(run), currents);
   double mean = 0;
-  {
-    py::gil_scoped_release release;
-    mean = engine_run(junction, start, run, samples);
-  }
+  heartbeat.run([&] { mean = engine_run(junction, start, run, samples); });
   if (samples.written != samples.size) throw std::logic_error("trace_sample_count");
   heartbeat.finish();
   py::dict d;
@@ -260,10 +225,7 @@ py::dict stroboscopic_run(const NormalizedParams& junction, JunctionState start,
   const StroboscopicSettings run = stroboscopic_settings_of(request, junction.Omega1);
   Heartbeat heartbeat(std::move(progress), run.rf.T_tr + run.rf.T_rec);
   StrobeCollector samples(heartbeat);
-  {
-    py::gil_scoped_release release;
-    stroboscopic(junction, start, run, samples);
-  }
+  heartbeat.run([&] { stroboscopic(junction, start, run, samples); });
   heartbeat.finish();
   py::dict d;
   d["tau"] = to_array(samples.tau);
@@ -327,12 +289,10 @@ template <class Collector, class Run>
 py::dict sampled_sweep_run(Run&& engine_run, const NormalizedParams& junction,
                            const RfRequest& request, py::object progress) {
   const SampledSweepSettings run = sweep_settings_of(request, junction.Omega1);
-  Heartbeat heartbeat(std::move(progress), expected_points(run.plan, 1));
+  Heartbeat heartbeat(std::move(progress), expected_points(run.plan, 1),
+                      double(run.rf.N_tr) + run.rf.N_rec + 1);
   Collector collected(heartbeat);
-  {
-    py::gil_scoped_release release;
-    engine_run(junction, run, collected);
-  }
+  heartbeat.run([&] { engine_run(junction, run, collected); });
   heartbeat.finish();
   py::dict d = collected.arrays();
   d["m"] = run.rf.M;

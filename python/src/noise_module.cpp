@@ -6,6 +6,7 @@
 #include "noisy_runs.hpp"
 #include "rf_sampling.hpp"
 #include "voltage_average.hpp"
+#include "watched_run.hpp"
 
 #include <pybind11/numpy.h>
 #include <pybind11/stl.h>
@@ -26,30 +27,8 @@ py::array_t<T> to_array(const std::vector<T>& values) {
   return array;
 }
 
-// Ctrl-C and progress(fraction), a few times a second, with the GIL taken
-// only then.
-class Beat {
- public:
-  Beat(py::object progress, double total) : progress_(std::move(progress)), total_(total) {}
-  void operator()(double done) {
-    const auto now = std::chrono::steady_clock::now();
-    if (now - last_ < std::chrono::milliseconds(250)) return;
-    last_ = now;
-    py::gil_scoped_acquire gil;
-    if (PyErr_CheckSignals() != 0) throw py::error_already_set();
-    if (!progress_.is_none() && total_ > 0) progress_(std::min(done / total_, 1.0));
-  }
-  void finish() {
-    if (progress_.is_none()) return;
-    py::gil_scoped_acquire gil;
-    progress_(1.0);
-  }
-
- private:
-  py::object progress_;
-  double total_;
-  std::chrono::steady_clock::time_point last_ = std::chrono::steady_clock::now();
-};
+// Ctrl-C and progress(fraction): watched_run.hpp.
+using Beat = Heartbeat;
 
 template <class T>
 T get(const py::dict& d, const char* name) {
@@ -73,7 +52,7 @@ struct Points final : SweepSink<IvPoint> {
     v.push_back(p.v_mean);
     phi0.push_back(p.phi_start);
     v0.push_back(p.v_start);
-    beat(double(I0.size()));
+    beat.advance(double(I0.size()));
   }
 };
 
@@ -93,11 +72,11 @@ py::dict noisy_iv(const py::dict& s, py::object progress) {
   const int passes = run.sweep_mode == IvSweepMode::up_and_down ? 2 : 1;
   Beat beat(std::move(progress), expected_points(run.plan, passes));
   Points points(beat);
-  {
-    py::gil_scoped_release release;
-    noisy_normalized_iv(junction_of(s), get<double>(s, "gamma"),
-                        get<std::uint32_t>(s, "noise_seed"), run, points);
-  }
+  // Read from the dict while the GIL is held.
+  const NormalizedParams junction = junction_of(s);
+  const double gamma = get<double>(s, "gamma");
+  const auto noise_seed = get<std::uint32_t>(s, "noise_seed");
+  beat.run([&] { noisy_normalized_iv(junction, gamma, noise_seed, run, points); });
   beat.finish();
   py::dict d;
   d["sweep"] = to_array(points.sweep);
@@ -120,7 +99,7 @@ struct Samples final : TrajectorySink<TraceSample> {
     phi.push_back(s.y[0]);
     v.push_back(s.y[1]);
   }
-  void reached(double t) override { beat(t); }
+  void reached(double t) override { beat.advance(t); }
 };
 
 // settings: beta_c, omega1, i1, i0_initial (the bias), gamma, noise_seed, h,
@@ -134,13 +113,11 @@ py::dict noisy_trace(const py::dict& s, py::object progress) {
   run.bookkeeping = Bookkeeping::accurate;
   Beat beat(std::move(progress), run.T_rec);
   Samples samples(beat);
-  {
-    py::gil_scoped_release release;
-    noisy_normalized_trace(junction_of(s), get<double>(s, "gamma"),
-                           get<std::uint32_t>(s, "noise_seed"),
-                           JunctionState{get<double>(s, "phi0"), get<double>(s, "v0")}, run,
-                           samples);
-  }
+  const NormalizedParams junction = junction_of(s);
+  const double gamma = get<double>(s, "gamma");
+  const auto noise_seed = get<std::uint32_t>(s, "noise_seed");
+  const JunctionState start{get<double>(s, "phi0"), get<double>(s, "v0")};
+  beat.run([&] { noisy_normalized_trace(junction, gamma, noise_seed, start, run, samples); });
   beat.finish();
   py::dict d;
   d["tau"] = to_array(samples.tau);
@@ -158,7 +135,7 @@ struct Strobes final : TrajectorySink<StrobeSample> {
     phi.push_back(s.y[0]);
     v.push_back(s.y[1]);
   }
-  void reached(double t) override { beat(t); }
+  void reached(double t) override { beat.advance(t); }
 };
 
 // settings: beta_c, omega1, i1, i0_initial (the bias), gamma, noise_seed, h,
@@ -169,13 +146,13 @@ py::dict noisy_stroboscopic(const py::dict& s, py::object progress) {
                                       rf_period(get<double>(s, "omega1")), h);
   Beat beat(std::move(progress), rf.T_tr + rf.T_rec);
   Strobes samples(beat);
-  {
-    py::gil_scoped_release release;
-    noisy_normalized_stroboscopic(junction_of(s), get<double>(s, "gamma"),
-                                  get<std::uint32_t>(s, "noise_seed"),
-                                  JunctionState{get<double>(s, "phi0"), get<double>(s, "v0")}, h,
-                                  rf, samples);
-  }
+  const NormalizedParams junction = junction_of(s);
+  const double gamma = get<double>(s, "gamma");
+  const auto noise_seed = get<std::uint32_t>(s, "noise_seed");
+  const JunctionState start{get<double>(s, "phi0"), get<double>(s, "v0")};
+  beat.run([&] {
+    noisy_normalized_stroboscopic(junction, gamma, noise_seed, start, h, rf, samples);
+  });
   beat.finish();
   py::dict d;
   d["tau"] = to_array(samples.tau);
@@ -193,7 +170,7 @@ struct Switches final : SwitchingSink {
   explicit Switches(Beat& b) : beat(b) {}
   void event(const SwitchingEvent& e) override {
     i_sw.push_back(e.i_sw);
-    beat(double(i_sw.size()));
+    beat.advance(double(i_sw.size()));
   }
 };
 
@@ -213,10 +190,8 @@ py::array_t<double> switching(const py::dict& s, py::object progress) {
   run.threads = get<int>(s, "threads");
   Beat beat(std::move(progress), double(run.count));
   Switches got(beat);
-  {
-    py::gil_scoped_release release;
-    switching_ramps(NormalizedParams{get<double>(s, "beta_c"), 0.0, 0.0, 0.0}, run, got);
-  }
+  const NormalizedParams junction{get<double>(s, "beta_c"), 0.0, 0.0, 0.0};
+  beat.run([&] { switching_ramps(junction, run, got); });
   beat.finish();
   return to_array(got.i_sw);
 }

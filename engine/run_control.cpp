@@ -1,0 +1,25 @@
+#include "run_control.hpp"
+
+namespace jj {
+
+namespace {
+thread_local RunControl* this_threads_control = nullptr;
+}
+
+RunControl* current_run_control() { return this_threads_control; }
+
+RunControlScope::RunControlScope(RunControl* control) : previous_(this_threads_control) {
+  this_threads_control = control;
+}
+
+RunControlScope::~RunControlScope() { this_threads_control = previous_; }
+
+void StepMeter::check_in() {
+  left_ = stride;
+  if (RunControl* control = this_threads_control) {
+    control->add_steps(stride);
+    if (control->stop_requested()) throw RunCancelled();
+  }
+}
+
+}  // namespace jj
