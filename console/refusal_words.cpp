@@ -1,5 +1,7 @@
 #include "refusal_words.hpp"
 
+#include "dialogue.hpp"
+
 #include <cstdio>
 
 namespace jj {
@@ -23,6 +25,10 @@ std::string sentence(const Refusal& r, double critical_current) {
       if (r.rule == steps_per_rf_period)
         return formatted("una lunghezza di mesh che dia da 1 a 2147483647 mesh step per periodo "
                          "rf di %g rad (al massimo %g rad)",
+                         r.numbers[0], r.numbers[1]);
+      if (r.rule == bounded_voltage)
+        return formatted("una lunghezza di mesh h piu' corta, che tenga |v| (ora %g) entro il "
+                         "doppio di %g, il limite che forzante e smorzamento le danno",
                          r.numbers[0], r.numbers[1]);
       return "una lunghezza di mesh positiva e finita";
     case Quantity::rf_frequency:
@@ -70,6 +76,10 @@ std::string sentence(const Refusal& r, double critical_current) {
 
 std::string in_words(const Verdict& verdict, double critical_current) {
   return verdict ? sentence(*verdict, critical_current) : std::string();
+}
+
+void stop_if_diverged(const Verdict& divergence) {
+  if (divergence) throw RunStopped("l'integrazione diverge: serve " + in_words(divergence));
 }
 
 }  // namespace jj

@@ -12,4 +12,8 @@ namespace jj {
 // current was asked in, which scale the least current step named.
 std::string in_words(const Verdict& verdict, double critical_current = 1.0);
 
+// Stops the run (RunStopped) on a refused voltage (check_bounded_voltage):
+// the integration has diverged, and no line of it may reach the data file.
+void stop_if_diverged(const Verdict& divergence);
+
 }  // namespace jj

@@ -45,6 +45,8 @@ enum class Rule {
                           // end, from 1 to INT_MAX steps
   run_fits,               // transient and window within INT_MAX steps, tau
                           // advancing by h to their end
+  bounded_voltage,        // |v| within twice the drive and damping's bound
+                          // (voltage_bound.hpp); numbers: {|v|, the bound}
 };
 
 struct Refusal {

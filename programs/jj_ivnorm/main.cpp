@@ -14,8 +14,10 @@
 #include "method_menu.hpp"
 #include "normalized_dialogue.hpp"
 #include "parallel.hpp"
+#include "refusal_words.hpp"
 #include "span_dialogue.hpp"
 #include "sweep_dialogue.hpp"
+#include "voltage_bound.hpp"
 
 using namespace jj;
 
@@ -106,7 +108,9 @@ int main(int argc, char** argv) {
     // voltage are those drawn, or of rest with continuous starts.
     PointLines<IvPoint> lines(dialogue, file, column_titles, s.run.plan,
                               s.run.sweep_mode == SweepMode::up_and_down ? 2 : 1,
-                              [](DataFile& out, const IvPoint& p) {
+                              [I1 = s.params.I1](DataFile& out, const IvPoint& p) {
+                                stop_if_diverged(check_bounded_voltage(
+                                    p.v_mean, voltage_bound(1, p.I0, I1, p.v_start)));
                                 out.write("%.10lf\t%.10lf\t%.10lf\t%.10lf\n", p.I0, p.v_mean,
                                           p.phi_start, p.v_start);
                               });

@@ -341,7 +341,8 @@ PYBIND11_MODULE(_engine, m) {
       .value("holds_a_step", Rule::holds_a_step)
       .value("fits_int", Rule::fits_int)
       .value("stretched_window_steps", Rule::stretched_window_steps)
-      .value("run_fits", Rule::run_fits);
+      .value("run_fits", Rule::run_fits)
+      .value("bounded_voltage", Rule::bounded_voltage);
   py::class_<Refusal>(m, "Refusal")
       .def_readonly("quantity", &Refusal::quantity)
       .def_readonly("rule", &Refusal::rule)
