@@ -138,10 +138,11 @@ double noisy_normalized_trace(const NormalizedParams& junction, double gamma, st
 }
 
 void noisy_normalized_stroboscopic(const NormalizedParams& junction, double gamma,
-                                   std::uint32_t seed, JunctionState start, double h,
+                                   std::uint32_t seed, std::uint64_t trajectory,
+                                   JunctionState start, double h,
                                    const RfRecording& rf, TrajectorySink<StrobeSample>& sink) {
   LangevinEnsemble lane(junction, LangevinSettings{gamma, h, NoiseKey{seed, NoiseStream::traces}});
-  lane.add(0, junction.I0, start[0], start[1]);
+  lane.add(trajectory, junction.I0, start[0], start[1]);
   lane.prime(0);
   const std::uint64_t n_tr = std::uint64_t(rf.N_tr), n_rec = std::uint64_t(rf.N_rec);
   const std::uint64_t every = rf.M > 0 ? std::uint64_t(rf.M) : 1;

@@ -30,10 +30,13 @@ double noisy_normalized_trace(const NormalizedParams& junction, double gamma, st
                               JunctionState start, const TraceSettings& run,
                               TrajectorySink<TraceSample>& sink);
 
-// The noisy trajectory (number 0) from `start`, sampled at tau = T_tr + j M h
-// for j = 0 .. while within the recording (the accurate stroboscopic samples).
+// The noisy trajectory number `trajectory` from `start`, sampled at
+// tau = T_tr + j M h for j = 0 .. while within the recording (the accurate
+// stroboscopic samples). A section is trajectory 0; point k of a bifurcation
+// diagram is trajectory k, so each point has its own noise.
 void noisy_normalized_stroboscopic(const NormalizedParams& junction, double gamma,
-                                   std::uint32_t seed, JunctionState start, double h,
+                                   std::uint32_t seed, std::uint64_t trajectory,
+                                   JunctionState start, double h,
                                    const RfRecording& rf, TrajectorySink<StrobeSample>& sink);
 
 // Switching currents: ramps of the bias I0 = i_start + ramp tau from the

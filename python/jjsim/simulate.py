@@ -34,6 +34,7 @@ Two bookkeepings, ``mode=``:
 
 from __future__ import annotations
 
+import concurrent.futures
 import math
 import numbers
 import os
@@ -691,7 +692,7 @@ def stroboscopic(beta_c: float, i0: float, *, omega1: float, i1: float, h: float
         seed = drawn if random else _seed(seed)
         settings = dict(beta_c=beta_c, omega1=omega1, i1=i1, i0_initial=i0, gamma=gamma,
                         noise_seed=seed, h=h, cycles_tr=cycles_tr, cycles_rec=cycles_rec,
-                        phi0=phi0, v0=v0)
+                        phi0=phi0, v0=v0, trajectory=0)
         d = _engine.noisy_stroboscopic(settings, _progress(progress))
         params = dict(beta_c=beta_c, i0=i0, omega1=omega1, i1=i1, h=h, method="baoab",
                       cycles_tr=cycles_tr, cycles_rec=cycles_rec, start=start, phi0=phi0, v0=v0,
@@ -735,7 +736,8 @@ def bifurcation(beta_c: float, i0: Currents, *, omega1: float, i1: float, h: flo
                 method: Method = "rk4", cycles_tr: int = 100, cycles_rec: int = 20,
                 sweeps: float = 1, carry: bool = False, direction: str = "up",
                 mode: Mode = "accurate", threads: int | None = None,
-                progress: Progress = None) -> Result:
+                progress: Progress = None, gamma: float = 0.0,
+                seed: int | None = None) -> Result:
     """Bifurcation diagram: for every bias current the voltage v sampled once
     per rf period (every M mesh steps) over cycles_rec rf cycles after
     cycles_tr.
@@ -764,10 +766,20 @@ def bifurcation(beta_c: float, i0: Currents, *, omega1: float, i1: float, h: flo
     progress: None (silent), True (a progress bar, tqdm's in a notebook) or a
         callable given the fraction done, from 0 to 1, at most four times a
         second and 1.0 at the end.
+    gamma: thermal noise kT / E_J (dimensionless, in units of the Josephson
+        energy E_J), >= 0, accurate mode only (0: none, the noiseless run bit
+        for bit). Every point is then stroboscopic's noisy section from rest
+        at its current (BAOAB, ``method`` unused, h below 2 sqrt(beta_c));
+        point k (its place in the result, counting every sweep) is noise
+        trajectory k, so its noise depends on the seed, k and the step alone
+        and any thread count gives the same bits. carry=True is refused with
+        noise (a noisy continuation is not offered).
+    seed: seed of the noise (a whole number, 0 to 2**32 - 1); None draws one,
+        which ``params`` records. Used only with gamma > 0.
 
     Returns a Result with the arrays i0 (Ic), v (Ic R) and sweep (from 0),
     one entry per sample; ``params`` holds the arguments, m (M) and n_rec,
-    n_tr (the spans in mesh steps).
+    n_tr (the spans in mesh steps), and with noise gamma and seed.
     """
     junction = _junction(beta_c, omega1, i1, rf=True)
     h = _rf_mesh(h, junction.omega1)
@@ -776,6 +788,12 @@ def bifurcation(beta_c: float, i0: Currents, *, omega1: float, i1: float, h: flo
     _warn_mesh(request.integration.h, junction.omega1, junction.i1)
     cycles_tr, cycles_rec, h = request.cycles_tr, request.cycles_rec, request.integration.h
     _plan_within_memory(request.plan, i0, cycles_rec + 1)
+    gamma = _noise(gamma, request.integration.accurate, h, junction.beta_c)
+    if gamma:
+        if carry:
+            _refuse("carry", "False with noise (every noisy point starts from rest)", carry)
+        return _noisy_bifurcation(junction, h, cycles_tr, cycles_rec, gamma, _seed(seed),
+                                  request, locals())
     d = _engine.bifurcation(junction, request, _progress(progress))
     params = dict(beta_c=junction.beta_c, omega1=junction.omega1, i1=junction.i1, i0=i0, h=h,
                   method=method,
@@ -783,6 +801,44 @@ def bifurcation(beta_c: float, i0: Currents, *, omega1: float, i1: float, h: flo
                   direction=direction, mode=mode, m=d["m"], n_rec=d["n_rec"], n_tr=d["n_tr"])
     _stable(h, method, "BetaC", bounded=(d["v"],), bound=_voltage_bound(1.0, d["i0"], i1))
     return Result("bifurcation", params, i0=d["i0"], v=d["v"], sweep=d["sweep"])
+
+
+
+def _noisy_bifurcation(junction, h, cycles_tr, cycles_rec, gamma, seed, request, a):
+    """bifurcation with noise: point k is noisy section trajectory k from rest
+    at its current. The points and their order are the engine's own: a run of
+    the plan with no steps (no transient, one sample per point) lists them."""
+    listing = _rf_request(h, a["method"], a["mode"], 0, 0, plan=request.plan,
+                          carry=False, direction=request.direction, threads=1)
+    points = _engine.bifurcation(junction, listing, None)
+    currents, sweep_of = points["i0"], points["sweep"]
+    base = dict(beta_c=junction.beta_c, omega1=junction.omega1, i1=junction.i1, gamma=gamma,
+                noise_seed=seed, h=h, cycles_tr=cycles_tr, cycles_rec=cycles_rec,
+                phi0=0.0, v0=0.0)
+
+    def point(k):
+        return _engine.noisy_stroboscopic(dict(base, i0_initial=float(currents[k]),
+                                               trajectory=k), None)
+
+    report = _progress(a["progress"])
+    # Each point is its own trajectory and the engine releases the GIL, so
+    # threads share the points without changing a bit.
+    with concurrent.futures.ThreadPoolExecutor(request.threads) as pool:
+        runs = []
+        for k, d in enumerate(pool.map(point, range(len(currents)))):
+            runs.append(d)
+            if report is not None:
+                report((k + 1) / len(currents))
+    per = np.array([len(d["v"]) for d in runs], dtype=np.int64)
+    v = np.concatenate([d["v"] for d in runs])
+    d0 = runs[0]
+    params = dict(beta_c=junction.beta_c, omega1=junction.omega1, i1=junction.i1, i0=a["i0"],
+                  h=h, method="baoab", cycles_tr=cycles_tr, cycles_rec=cycles_rec,
+                  sweeps=a["sweeps"], carry=False, direction=a["direction"], mode=a["mode"],
+                  gamma=gamma, seed=seed, m=d0["m"], n_rec=d0["n_rec"], n_tr=d0["n_tr"])
+    _stable(h, "rk4", "BetaC", v)
+    return Result("bifurcation", params, i0=np.repeat(currents, per), v=v,
+                  sweep=np.repeat(sweep_of, per))
 
 
 def lyapunov(beta_c: float, i0: Currents, *, omega1: float, i1: float, h: float | None = None,

@@ -139,7 +139,8 @@ struct Strobes final : TrajectorySink<StrobeSample> {
 };
 
 // settings: beta_c, omega1, i1, i0_initial (the bias), gamma, noise_seed, h,
-// cycles_tr, cycles_rec, phi0, v0.
+// cycles_tr, cycles_rec, phi0, v0, trajectory (its number: 0 for a section,
+// k for point k of a bifurcation diagram).
 py::dict noisy_stroboscopic(const py::dict& s, py::object progress) {
   const double h = get<double>(s, "h");
   const RfRecording rf = rf_recording(get<int>(s, "cycles_tr"), get<int>(s, "cycles_rec"),
@@ -149,9 +150,10 @@ py::dict noisy_stroboscopic(const py::dict& s, py::object progress) {
   const NormalizedParams junction = junction_of(s);
   const double gamma = get<double>(s, "gamma");
   const auto noise_seed = get<std::uint32_t>(s, "noise_seed");
+  const auto trajectory = get<std::uint64_t>(s, "trajectory");
   const JunctionState start{get<double>(s, "phi0"), get<double>(s, "v0")};
   beat.run([&] {
-    noisy_normalized_stroboscopic(junction, gamma, noise_seed, start, h, rf, samples);
+    noisy_normalized_stroboscopic(junction, gamma, noise_seed, trajectory, start, h, rf, samples);
   });
   beat.finish();
   py::dict d;

@@ -22,6 +22,10 @@ def test_gamma_zero_is_the_noiseless_run_bit_for_bit(start):
         jjsim.trace_normalized(2.0, 0.8, t_rec=10.0, gamma=0)
     strobe = dict(omega1=0.5, i1=0.8, cycles_tr=5, cycles_rec=20)
     assert jjsim.stroboscopic(2.0, 0.3, **strobe) == jjsim.stroboscopic(2.0, 0.3, gamma=0.0, **strobe)
+    for carry in (False, True):
+        bif = dict(omega1=0.5, i1=0.8, cycles_tr=3, cycles_rec=4, sweeps=2, carry=carry)
+        assert jjsim.bifurcation(2.0, (0.1, 0.5, 0.2), **bif) == \
+            jjsim.bifurcation(2.0, (0.1, 0.5, 0.2), gamma=0.0, **bif)
 
 
 def test_noisy_samples_lie_on_the_noisy_trace():
@@ -35,10 +39,23 @@ def test_noisy_samples_lie_on_the_noisy_trace():
     assert np.array_equal(s.phi, t.phi[120::40]) and np.array_equal(s.v, t.v[120::40])
 
 
+def test_noisy_bifurcation_point_k_is_the_section_of_noise_trajectory_k():
+    # Point 0 is the stroboscopic section of the seed (trajectory 0, from rest);
+    # point 1, at the same current, has noise of its own.
+    kw = dict(omega1=0.5, i1=0.8, cycles_tr=3, cycles_rec=5, gamma=0.05, seed=8)
+    b = jjsim.bifurcation(2.0, [0.3, 0.3, 0.6], **kw)
+    s = jjsim.stroboscopic(2.0, 0.3, **kw)
+    assert np.array_equal(b.i0, np.repeat([0.3, 0.3, 0.6], 6)) and b.params["seed"] == 8
+    assert np.array_equal(b.v[:6], s.v) and not np.array_equal(b.v[6:12], s.v)
+
+
 @pytest.mark.parametrize("call, name", [
     (lambda: jjsim.iv_normalized(2.0, [1.0], gamma=0.1, mode="faithful"), "gamma"),
     (lambda: jjsim.trace_normalized(2.0, 1.0, gamma=0.1, mode="faithful"), "gamma"),
     (lambda: jjsim.iv_normalized(2.0, [1.0], gamma=-0.1), "gamma"),
+    (lambda: jjsim.bifurcation(2.0, [0.3], omega1=0.5, i1=0.8, gamma=0.1, mode="faithful"),
+     "gamma"),
+    (lambda: jjsim.bifurcation(2.0, [0.3], omega1=0.5, i1=0.8, gamma=0.1, carry=True), "carry"),
     (lambda: jjsim.iv_normalized(0.01, [1.0], gamma=0.1, h=0.5), "h"),
     (lambda: noise.switching_currents(10, gamma=0.01, ramp_rate=0, n=3), "ramp_rate"),
     (lambda: noise.switching_currents(10, gamma=0.01, ramp_rate=1e-3, n=3, i_start=1.0),
@@ -57,6 +74,8 @@ def test_noise_refusals_name_the_argument(call, name):
                                       sweeps=3, sweep="up_down", **kw), {}),
     (lambda **kw: noise.switching_currents(10.0, gamma=0.02, ramp_rate=2e-3, n=67,
                                            i_start=0.6, **kw), {}),
+    (lambda **kw: jjsim.bifurcation(2.0, (0.1, 0.5, 0.1), omega1=0.5, i1=0.8, cycles_tr=3,
+                                    cycles_rec=4, sweeps=2, gamma=0.05, **kw), {}),
 ])
 def test_a_seed_gives_the_same_bits_on_any_threads_and_is_recorded(function, kwargs):
     one = function(seed=123, threads=1, **kwargs)
