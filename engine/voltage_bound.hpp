@@ -7,6 +7,7 @@
 // it by voltage_bound_margin has diverged, its error of the solution's size.
 #pragma once
 
+#include "physical_model.hpp"
 #include "refusal.hpp"
 
 #include <algorithm>
@@ -18,6 +19,15 @@ inline constexpr double voltage_bound_margin = 2.0;
 
 inline double voltage_bound(double scale, double I0, double I1, double v0 = 0) {
   return std::max(std::abs(v0), scale * (std::abs(I0) + std::abs(I1) + 1.0));
+}
+
+// The physical model's scale: sqrt(BetaC) of the largest resistance its law
+// reaches (the normal one, or the subgap one with a gap), and the drive in
+// units of Ic (I0, the point's bias) with the rf term only when it is on.
+inline double voltage_bound(const PhysicalParams& p, double I0, double v0 = 0) {
+  double beta_c = p.BetaC_normal;
+  if (p.law != ResistanceLaw::constant) beta_c = std::max(beta_c, p.BetaC_subgap);
+  return voltage_bound(std::sqrt(beta_c), I0, p.rf_on ? p.I1 : 0.0, v0);
 }
 
 // Refuses the mesh length when |v| exceeds voltage_bound_margin * bound;

@@ -147,27 +147,6 @@ TEST(IvnormInput, EndOfInputAtEveryQuestionStops) {
   }
 }
 
-// Adams IV at h = 0.4538 with BetaC = 1 is unstable yet stays finite for a
-// while: <v> grows to about 3.5e49 where drive and damping bound |v| by 2.5.
-// The run stops with the bound and leaves the previous file as it was.
-TEST(IvnormOutput, VoltageBeyondTheBoundIsRefusedAsDivergence) {
-  RunOptions options;
-  options.prepare = "echo previous > iv.dat";
-  const ProgramRun run =
-      run_program("jj_ivnorm",
-                  lines({"iv.dat", "1", "1", "0", "0.4538", "2", "90.77", "100", "1.5", "1.5", "1",
-                         "0", "1", "0"}),
-                  "iv.dat", options);
-  EXPECT_EQ(run.status, 1);
-  EXPECT_NE(run.errors.find("jj_ivnorm: l'integrazione diverge: serve una lunghezza di mesh h "
-                            "piu' corta, che tenga |v| (ora "),
-            std::string::npos)
-      << run.errors;
-  EXPECT_NE(run.errors.find(") entro il doppio di 2.5, il limite"), std::string::npos) << run.errors;
-  EXPECT_EQ(run.file, "previous\n");
-  EXPECT_EQ(run.console.find("Finito"), std::string::npos);
-}
-
 TEST(IvnormOutput, UncreatableFileStopsBeforeAnyOtherQuestion) {
   const ProgramRun run = run_program("jj_ivnorm", lines(with(0, "no-such-folder/iv.dat")));
   EXPECT_EQ(run.status, 1);

@@ -73,6 +73,65 @@ INSTANTIATE_TEST_SUITE_P(
                         "valori accettati: 0, 1 e 2"}),
     case_name<StoppedDialogue>);
 
+// Unstable meshes that stay finite for a while: the voltage grows far beyond
+// the bound drive and damping give it (2.5 for jj_ivnorm's BetaC = 1,
+// I0 = 1.5 where <v> reached about 3.5e49). Each run stops naming the bound,
+// and the named file stays as it was.
+struct DivergedRun {
+  const char* what;  // the program
+  std::vector<std::string> answers;
+  const char* bound;
+};
+void PrintTo(const DivergedRun& c, std::ostream* out) { *out << c.what; }
+
+class DivergedRunTest : public ::testing::TestWithParam<DivergedRun> {};
+
+TEST_P(DivergedRunTest, StopsNamingTheVoltageBoundAndKeepsTheFile) {
+  const DivergedRun& c = GetParam();
+  RunOptions options;
+  options.prepare = keep_precious;
+  const ProgramRun run = run_program(c.what, lines(c.answers), "kept.dat", options);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.errors.find(std::string(c.what) +
+                            ": l'integrazione diverge: serve una lunghezza di mesh h piu' corta, "
+                            "che tenga |v| (ora "),
+            std::string::npos)
+      << run.errors;
+  EXPECT_NE(run.errors.find(std::string(") entro il doppio di ") + c.bound + ", il limite"),
+            std::string::npos)
+      << run.errors;
+  EXPECT_EQ(run.file, precious);
+  EXPECT_EQ(run.console.find("Finito"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    UnstableMeshes, DivergedRunTest,
+    ::testing::Values(
+        // Adams IV, h = 0.4538, BetaC = 1, I0 = 1.5 from rest.
+        DivergedRun{"jj_ivnorm",
+                    {"kept.dat", "1", "1", "0", "0.4538", "2", "90.77", "100", "1.5", "1.5", "1",
+                     "0", "1", "0"},
+                    "2.5"},
+        // Adams IV, h = 0.4 plasma units, BetaC = 0.246 (0.1 mA, 1 pF, 0.9 Ohm).
+        DivergedRun{"jj_iv",
+                    {"kept.dat", "0.1", "1", "0", "0.9", "0", "0.4", "2", "100", "10", "0.1",
+                     "0.2", "0.05", "1", "0", "0", "0"},
+                    "0.992223"},
+        // Adams III, h = 0.8 plasma units, BetaC = 1 (1.814 Ohm), 0.05 mA.
+        DivergedRun{"jj_trace",
+                    {"kept.dat", "0.1", "1", "0", "1.814", "0.05", "0", "0.8", "1", "100", "0",
+                     "1", "0", "0", "1", "1", "1"},
+                    "1.49991"},
+        // Adams III, h = 0.8, BetaC = 1, I0 = I1 = 0.5, Omega1 = 1.
+        DivergedRun{"jj_strobe",
+                    {"kept.dat", "1", "1", "0.5", "0.5", "0.8", "1", "20", "20", "2"},
+                    "2"},
+        DivergedRun{"jj_scatter",
+                    {"kept.dat", "1", "1", "0.5", "0.8", "1", "20", "20", "0.5", "0.5", "0.5",
+                     "1"},
+                    "2"}),
+    case_name<DivergedRun>);
+
 // The name of the partial file, as reported on standard error.
 std::string reported_partial(const std::string& errors) {
   std::smatch match;

@@ -17,9 +17,11 @@
 #include "parallel.hpp"
 #include "physical_dialogue.hpp"
 #include "physical_model.hpp"
+#include "refusal_words.hpp"
 #include "span_dialogue.hpp"
 #include "sweep_dialogue.hpp"
 #include "time_loop.hpp"
+#include "voltage_bound.hpp"
 
 using namespace jj;
 
@@ -123,7 +125,10 @@ int main(int argc, char** argv) {
     // output units.
     PointLines<IvPoint> lines(dialogue, file, column_titles, s.run.plan,
                               s.run.sweep_mode == SweepMode::up_and_down ? 2 : 1,
-                              [scales = s.scales](DataFile& out, const IvPoint& p) {
+                              [scales = s.scales, &params = s.params](DataFile& out,
+                                                                     const IvPoint& p) {
+                                stop_if_diverged(check_bounded_voltage(
+                                    p.v_mean, voltage_bound(params, p.I0, p.v_start)));
                                 out.write("%.10lf\t%.10lf\n", p.I0 * scales.I_norm,
                                           p.v_mean * scales.V_norm);
                               });

@@ -19,6 +19,7 @@
 #include "rf_sweeps.hpp"
 #include "span_dialogue.hpp"
 #include "sweep_dialogue.hpp"
+#include "voltage_bound.hpp"
 
 using namespace jj;
 
@@ -59,10 +60,11 @@ void write_header(DataFile& file, const Settings& s) {
 // Every sample is the line I0, v.
 class SampleLines final : public SweepSink<BifurcationSample> {
  public:
-  SampleLines(Dialogue& console, DataFile& file, const SweepPlan& plan)
-      : file_(file), report_(console, file, "# I0-V\n", plan, 1) {}
+  SampleLines(Dialogue& console, DataFile& file, const SweepPlan& plan, double I1)
+      : file_(file), report_(console, file, "# I0-V\n", plan, 1), I1_(I1) {}
   void sweep_begins(int index) override { report_.sweep_begins(index); }
   void point(const BifurcationSample& s) override {
+    stop_if_diverged(check_bounded_voltage(s.v, voltage_bound(1, s.I0, I1_)));
     if (written_ && s.I0 != last_I0_) report_.point_done(s.sweep, last_I0_);
     file_.write("%.10lf\t%.10lf\n", s.I0, s.v);
     last_I0_ = s.I0;
@@ -78,6 +80,7 @@ class SampleLines final : public SweepSink<BifurcationSample> {
   SweepReport report_;
   double last_I0_ = 0;
   bool written_ = false;
+  double I1_;  // the rf amplitude, of the voltage bound
 };
 
 }  // namespace
@@ -91,7 +94,7 @@ int main(int argc, char** argv) {
     write_header(file, s);
     s.run.threads = default_thread_count();
 
-    SampleLines lines(dialogue, file, s.run.plan);
+    SampleLines lines(dialogue, file, s.run.plan, s.params.I1);
     bifurcation(s.params, s.run, lines);
     lines.finish();
 

@@ -19,6 +19,7 @@
 #include "random_start.hpp"
 #include "span_dialogue.hpp"
 #include "trajectories.hpp"
+#include "voltage_bound.hpp"
 
 #include <cmath>
 
@@ -91,8 +92,10 @@ JunctionState ask_initial_state(Dialogue& dialogue) {
 // of phi.
 class SampleLines final : public TrajectorySink<StrobeSample> {
  public:
-  SampleLines(DataFile& file, const RfRecording& rf) : file_(file), progress_(rf.T_tr + rf.T_rec) {}
+  SampleLines(DataFile& file, const RfRecording& rf, double bound)
+      : file_(file), progress_(rf.T_tr + rf.T_rec), bound_(bound) {}
   void sample(const StrobeSample& s) override {
+    stop_if_diverged(check_bounded_voltage(s.y[1], bound_));
     file_.write("%.10lf\t%.10lf\t%.10lf\t%.10lf\n", s.tau, s.y[0], s.y[1],
                 std::fmod(s.y[0], two_pi));
   }
@@ -101,6 +104,7 @@ class SampleLines final : public TrajectorySink<StrobeSample> {
  private:
   DataFile& file_;
   SpanProgress progress_;
+  double bound_;  // of |v|, by the drive and damping
 };
 
 }  // namespace
@@ -115,7 +119,7 @@ int main(int argc, char** argv) {
     JunctionState y = ask_initial_state(dialogue);
 
     {
-      SampleLines lines(file, s.run.rf);
+      SampleLines lines(file, s.run.rf, voltage_bound(1, s.params.I0, s.params.I1, y[1]));
       stroboscopic(s.params, y, s.run, lines);
     }
 

@@ -21,6 +21,7 @@
 #include "rf_sampling.hpp"
 #include "time_loop.hpp"
 #include "trajectories.hpp"
+#include "voltage_bound.hpp"
 
 #include <cmath>
 
@@ -134,9 +135,10 @@ void write_header(DataFile& file, const Settings& settings) {
 // decimals of an exponent instead.
 class TraceLines final : public TrajectorySink<TraceSample> {
  public:
-  TraceLines(DataFile& file, const OutputScales& scales, double tau_end)
-      : file_(file), u_(scales), progress_(tau_end) {}
+  TraceLines(DataFile& file, const OutputScales& scales, double tau_end, double bound)
+      : file_(file), u_(scales), progress_(tau_end), bound_(bound) {}
   void sample(const TraceSample& s) override {
+    stop_if_diverged(check_bounded_voltage(s.y[1], bound_));
     const InstantCurrents& c = s.currents;
     const double ic = (c.i - c.ir) - c.is;
     file_.write(u_.time_in_seconds
@@ -151,6 +153,7 @@ class TraceLines final : public TrajectorySink<TraceSample> {
   DataFile& file_;
   OutputScales u_;
   SpanProgress progress_;
+  double bound_;  // of |v|, by the drive and damping
 };
 
 }  // namespace
@@ -168,8 +171,10 @@ int main(int argc, char** argv) {
 
     double mean = 0;
     {
-      TraceLines lines(file, s.scales, s.run.averaging ? s.run.T_end : s.run.T_rec);
+      const double bound = voltage_bound(s.params, s.params.I0, s.start[1]);
+      TraceLines lines(file, s.scales, s.run.averaging ? s.run.T_end : s.run.T_rec, bound);
       mean = physical_trace(s.params, s.start, s.run, lines);
+      stop_if_diverged(check_bounded_voltage(mean, bound));
     }
 
     dialogue.say("Finito! Ore: %s\n", time_stamp().c_str());
