@@ -139,7 +139,8 @@ struct LyapunovPoints {
     // Faithful: divided by the span T_rec, not by the time integrated.
     const double span = run.bookkeeping == Bookkeeping::faithful ? r.T_rec : double(r.N_rec) * h;
     for (std::size_t l = 0; l < B; ++l)
-      emit(LyapunovPoint{batch.points[l].sweep, batch.points[l].I0, S_a[l] / span, S_b[l] / span});
+      emit(LyapunovPoint{batch.points[l].sweep, batch.points[l].I0, S_a[l] / span, S_b[l] / span,
+                         y[l][1]});
   }
 };
 

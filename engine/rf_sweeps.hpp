@@ -47,6 +47,7 @@ struct LyapunovPoint {
   int sweep = 0;
   double I0 = 0;
   double lyap_phi = 0, lyap_v = 0;  // 1/rad
+  double v_end = 0;  // the voltage the point ended at: a diverged run's is far beyond its bound
 };
 
 // Benettin's method: the tangent vectors along phi and v are integrated with

@@ -129,6 +129,11 @@ INSTANTIATE_TEST_SUITE_P(
         DivergedRun{"jj_scatter",
                     {"kept.dat", "1", "1", "0.5", "0.8", "1", "20", "20", "0.5", "0.5", "0.5",
                      "1"},
+                    "2"},
+        // The same; the exponents alone (0.87 and -0.21) would look like chaos.
+        DivergedRun{"jj_lyap",
+                    {"kept.dat", "1", "1", "0.5", "0.8", "1", "20", "20", "0.5", "0.5", "0.5",
+                     "1"},
                     "2"}),
     case_name<DivergedRun>);
 

@@ -20,6 +20,7 @@
 #include "span_dialogue.hpp"
 #include "sweep_dialogue.hpp"
 #include "time_loop.hpp"
+#include "voltage_bound.hpp"
 
 using namespace jj;
 
@@ -69,7 +70,8 @@ int main(int argc, char** argv) {
     // Every point is the line I0, Lyap(phi), Lyap(v) and their sum.
     PointLines<LyapunovPoint> lines(
         dialogue, file, "# I0-Lyap(phi)-Lyap(v)-Lyap(phi)+Lyap(v)\n", s.run.plan, 1,
-        [](DataFile& out, const LyapunovPoint& p) {
+        [I1 = s.params.I1](DataFile& out, const LyapunovPoint& p) {
+          stop_if_diverged(check_bounded_voltage(p.v_end, voltage_bound(1, p.I0, I1)));
           out.write("%.10lf\t%.10lf\t%.10lf\t%.10lf\n", p.I0, p.lyap_phi, p.lyap_v,
                     p.lyap_phi + p.lyap_v);
         });

@@ -892,7 +892,8 @@ def lyapunov(beta_c: float, i0: Currents, *, omega1: float, i1: float, h: float 
                   method=method,
                   cycles_tr=cycles_tr, cycles_rec=cycles_rec, sweeps=sweeps, carry=carry,
                   direction=direction, mode=mode, n_rec=d["n_rec"], n_tr=d["n_tr"])
-    _stable(h, method, "BetaC", d["lyap_phi"], d["lyap_v"])
+    _stable(h, method, "BetaC", d["lyap_phi"], d["lyap_v"], bounded=(d["v_end"],),
+            bound=_voltage_bound(1.0, d["i0"], junction.i1))
     return Result("lyapunov", params, i0=d["i0"], lyap_phi=d["lyap_phi"], lyap_v=d["lyap_v"],
                   lyap_sum=d["lyap_phi"] + d["lyap_v"], sweep=d["sweep"])
 

@@ -263,7 +263,7 @@ struct BifurcationCollector final : SweepSink<BifurcationSample> {
 
 struct LyapunovCollector final : SweepSink<LyapunovPoint> {
   std::vector<int> sweep;
-  std::vector<double> I0, a, b;
+  std::vector<double> I0, a, b, v_end;
   Heartbeat& heartbeat;
   explicit LyapunovCollector(Heartbeat& h) : heartbeat(h) {}
   void point(const LyapunovPoint& p) override {
@@ -271,6 +271,7 @@ struct LyapunovCollector final : SweepSink<LyapunovPoint> {
     I0.push_back(p.I0);
     a.push_back(p.lyap_phi);
     b.push_back(p.lyap_v);
+    v_end.push_back(p.v_end);
     heartbeat.advance(double(I0.size()));
   }
   py::dict arrays() const {
@@ -279,6 +280,7 @@ struct LyapunovCollector final : SweepSink<LyapunovPoint> {
     d["i0"] = to_array(I0);
     d["lyap_phi"] = to_array(a);
     d["lyap_v"] = to_array(b);
+    d["v_end"] = to_array(v_end);
     return d;
   }
 };

@@ -99,6 +99,9 @@ def test_sections_sample_one_rf_phase_by_default(jjsim):
     ("iv_physical", (0.1, 1, (0.1, 0.2, 0.05)), dict(r_normal=0.9, h=0.4, method="adams4",
                                                      t_avg=100, t_tr=10)),
     ("trace_normalized", (1, 1.5), dict(h=2.9, t_rec=200)),
+    # Exponents 0.54 and -0.09, a chaos that is the mesh's, while v grows to 1e44.
+    ("lyapunov", (1, [0.5]), dict(omega1=1, i1=0.5, h=0.8, method="adams3", cycles_tr=20,
+                                  cycles_rec=20)),
 ])
 def test_a_run_beyond_the_bound_of_drive_and_damping_is_refused_with_the_mesh_bound(
         jjsim, function, args, kwargs):
