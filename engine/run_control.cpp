@@ -4,6 +4,7 @@ namespace jj {
 
 namespace {
 thread_local RunControl* this_threads_control = nullptr;
+thread_local RunWatch* this_threads_watch = nullptr;
 }
 
 RunControl* current_run_control() { return this_threads_control; }
@@ -14,8 +15,15 @@ RunControlScope::RunControlScope(RunControl* control) : previous_(this_threads_c
 
 RunControlScope::~RunControlScope() { this_threads_control = previous_; }
 
+RunWatchScope::RunWatchScope(RunWatch* watch) : previous_(this_threads_watch) {
+  this_threads_watch = watch;
+}
+
+RunWatchScope::~RunWatchScope() { this_threads_watch = previous_; }
+
 void StepMeter::check_in() {
   left_ = stride;
+  if (RunWatch* watch = this_threads_watch) watch->look();
   if (RunControl* control = this_threads_control) {
     control->add_steps(stride);
     if (control->stop_requested()) throw RunCancelled();

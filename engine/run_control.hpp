@@ -22,6 +22,30 @@ class RunControl {
   std::atomic<long long> steps_{0};
 };
 
+// What a caller that computes a run on its own thread does now and then
+// meanwhile (look for an interruption, report progress): the time loops of
+// that thread call look() at their check-ins, every StepMeter::stride steps.
+// Workers a run starts never call it. look() may request the stop.
+class RunWatch {
+ public:
+  virtual void look() = 0;
+
+ protected:
+  ~RunWatch() = default;
+};
+
+// Makes `watch` this thread's for the scope's life.
+class RunWatchScope {
+ public:
+  explicit RunWatchScope(RunWatch* watch);
+  ~RunWatchScope();
+  RunWatchScope(const RunWatchScope&) = delete;
+  RunWatchScope& operator=(const RunWatchScope&) = delete;
+
+ private:
+  RunWatch* previous_;
+};
+
 // Thrown out of a time loop once its run's stop is requested.
 struct RunCancelled : std::exception {};
 

@@ -24,6 +24,7 @@ import argparse
 import math
 import os
 import time
+import warnings
 
 import numpy as np
 from scipy.integrate import solve_ivp
@@ -190,6 +191,9 @@ def main():
                         help="skip the searches: time the settings they found on the development "
                              "machine (KNOWN), each checked against the reference, and no SciPy")
     args = parser.parse_args()
+    # The grid h = 200 / k is the same for every contender and rarely divides
+    # the rf period: jjsim's warning about it says nothing new here.
+    warnings.simplefilter("ignore", jjsim.IncommensurateWarning)
     start = time.perf_counter()
     reference = scipy_means("DOP853", 1e-13, 1e-13)
     check = scipy_means("DOP853", 1e-12, 1e-12)

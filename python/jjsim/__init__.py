@@ -24,7 +24,8 @@ import os
 
 __all__ = ["__version__", "iv_normalized", "iv_physical", "trace_normalized", "trace_physical",
            "stroboscopic", "bifurcation", "lyapunov", "physical_params", "Result", "load",
-           "METHODS", "switching_currents", "datafile", "plot", "analysis", "noise"]
+           "METHODS", "switching_currents", "IncommensurateWarning", "datafile", "plot",
+           "analysis", "noise"]
 
 
 def _read_version():
@@ -46,7 +47,8 @@ __version__ = _read_version()
 _LAZY = {name: "simulate" for name in ("iv_normalized", "iv_physical", "trace_normalized",
                                          "trace_physical", "stroboscopic", "bifurcation",
                                          "lyapunov", "physical_params", "METHODS")}
-_LAZY.update(Result="result", load="result", switching_currents="noise")
+_LAZY.update(Result="result", load="result", switching_currents="noise",
+             IncommensurateWarning="rf_periods")
 _SUBMODULES = ("datafile", "plot", "analysis", "result", "simulate", "noise")
 
 

@@ -1,6 +1,8 @@
 """Ctrl-C and progress during one long computation: the engine's time loops
 look at a stop flag every few thousand steps while the calling thread looks
-for signals and reports progress, so neither waits for a point to end."""
+for signals and reports progress, so neither waits for a point to end. On
+one thread (traces, sections, threads=1) the calling thread computes and
+looks from the time loops' check-ins; on more it waits beside the workers."""
 
 import os
 import signal
@@ -12,11 +14,15 @@ import pytest
 # Each call takes minutes when left alone: one point, one trace or one ramp.
 LONG_RUNS = [
     pytest.param("iv_normalized", (4, [0.5]), dict(t_avg=1e7, t_tr=0, h=0.05), id="iv-point"),
+    pytest.param("iv_normalized", (4, [0.5]), dict(t_avg=1e7, t_tr=0, h=0.05, threads=1),
+                 id="iv-point-one-thread"),
     pytest.param("iv_normalized", (4, [0.5]), dict(t_avg=1e7, t_tr=0, h=0.05, mode="faithful"),
                  id="iv-point-faithful"),
     pytest.param("iv_normalized", (4, [1.2]), dict(omega1=0.5, i1=0.5, cycles_avg=10**6, cycles_tr=0),
                  id="iv-point-rf"),
     pytest.param("iv_normalized", (4, [0.5]), dict(t_avg=1e7, t_tr=0, gamma=0.01), id="iv-point-noisy"),
+    pytest.param("iv_normalized", (4, [0.5]), dict(t_avg=1e7, t_tr=0, gamma=0.01, threads=1),
+                 id="iv-point-noisy-one-thread"),
     pytest.param("iv_physical", (0.1, 1, [0.12]), dict(r_normal=20, t_avg=1e7, t_tr=0),
                  id="iv-physical-point"),
     pytest.param("trace_normalized", (4, 1.2), dict(t_rec=1e7, every=10**6), id="trace"),
@@ -34,8 +40,13 @@ LONG_RUNS = [
     pytest.param("lyapunov", (4, [1.2]),
                  dict(omega1=0.5, i1=0.5, cycles_tr=0, cycles_rec=10**6, mode="faithful"),
                  id="lyapunov-point-faithful"),
+    pytest.param("lyapunov", (4, [1.2]),
+                 dict(omega1=0.5, i1=0.5, cycles_tr=0, cycles_rec=10**6, threads=1),
+                 id="lyapunov-point-one-thread"),
     pytest.param("noise.switching_currents", (4,), dict(gamma=1e-4, ramp_rate=1e-9, n=1),
                  id="switching-ramp"),
+    pytest.param("noise.switching_currents", (4,), dict(gamma=1e-4, ramp_rate=1e-9, n=1, threads=1),
+                 id="switching-ramp-one-thread"),
 ]
 
 
@@ -65,7 +76,8 @@ def test_ctrl_c_stops_a_long_computation_within_half_a_second(jjsim, name, args,
 
 
 @pytest.mark.parametrize("name, args, kwargs",
-                         [run for run in LONG_RUNS if run.id in ("iv-point", "lyapunov-point")])
+                         [run for run in LONG_RUNS if run.id in ("iv-point", "iv-point-one-thread",
+                                                                  "lyapunov-point")])
 def test_progress_is_reported_every_second_within_one_point(jjsim, name, args, kwargs):
     calls = []
 
