@@ -4,6 +4,7 @@
 #pragma once
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -48,12 +49,19 @@ struct Slot {
 
 }  // namespace detail
 
+// How often a calling thread that waits for a worker looks at its RunWatch.
+inline constexpr std::chrono::milliseconds watch_interval{50};
+
 // Runs the jobs that next_job() returns (std::optional<Job>, empty at the
 // end; called on the calling thread, in order) with compute(job, emit) on
 // `threads` threads, at most `window` jobs ahead of the one being delivered,
 // and calls deliver(result) on the calling thread for every result in the
 // order of the jobs and, within a job, in the order emitted. With one thread
 // everything runs on the calling thread, each result delivered as emitted.
+// With more, the calling thread is one of them: while the job to deliver is
+// not done it computes one not yet started, else it waits, looking at its
+// RunWatch (if any) every watch_interval; so `threads` threads compute, and
+// one spawned thread fewer than `threads` is all a run costs beyond its work.
 // An exception from deliver stops the workers at their next check of
 // stopped() and is rethrown; one from compute is rethrown when its job's
 // turn comes.
@@ -133,9 +141,73 @@ void run_in_order(int threads, std::size_t window, NextJob&& next_job, Compute&&
     }
   };
 
+  // With the lock held: hands on the results of the jobs in their order as
+  // far as they are ready, up to a job still computing, or one that failed
+  // (its error is rethrown at its turn).
+  auto deliver_ready = [&](std::unique_lock<std::mutex>& lock) {
+    while (!slots.empty()) {
+      Slot& head = *slots.front();
+      if (!head.results.empty()) {
+        std::vector<Result> ready;
+        ready.swap(head.results);
+        lock.unlock();
+        for (Result& result : ready) deliver(std::move(result));
+        lock.lock();
+        continue;
+      }
+      if (!head.done || head.error) return;
+      slots.pop_front();
+    }
+  };
+
+  // The caller's share of the work: a job computed on its own thread. At
+  // each of its results the caller first hands on what the jobs before it
+  // have ready, so that a long job here never holds back the lines of the
+  // one before it; an exception from deliver then stops the run.
+  std::exception_ptr delivery_error;
+  using DeliverReady = decltype(deliver_ready);
+  struct CallerSlot final : Emitter<Result> {
+    std::mutex& mutex;
+    Slot& slot;
+    const bool& abandon;
+    std::exception_ptr& delivery_error;
+    DeliverReady& hand_on;
+    CallerSlot(std::mutex& m, Slot& sl, const bool& a, std::exception_ptr& e, DeliverReady& d)
+        : mutex(m), slot(sl), abandon(a), delivery_error(e), hand_on(d) {}
+    void operator()(Result result) override {
+      std::unique_lock lock(mutex);
+      slot.results.push_back(std::move(result));
+      try {
+        hand_on(lock);
+      } catch (...) {
+        delivery_error = std::current_exception();
+        throw RunCancelled();
+      }
+    }
+    bool stopped() const override {
+      std::lock_guard lock(mutex);
+      return abandon || delivery_error;
+    }
+  };
+  auto compute_here = [&](Slot& slot, std::unique_lock<std::mutex>& lock) {
+    slot.started = true;
+    lock.unlock();
+    CallerSlot emit(mutex, slot, abandon, delivery_error, deliver_ready);
+    std::exception_ptr error;
+    try {
+      compute(slot.job, emit);
+    } catch (...) {
+      error = std::current_exception();
+    }
+    lock.lock();
+    slot.done = true;
+    slot.error = error;
+    if (delivery_error) std::rethrow_exception(delivery_error);
+  };
+
   std::vector<std::thread> workers;
-  workers.reserve(std::size_t(threads));
-  for (int t = 0; t < threads; ++t) workers.emplace_back(work);
+  workers.reserve(std::size_t(threads - 1));
+  for (int t = 1; t < threads; ++t) workers.emplace_back(work);
   auto stop_workers = [&] {
     {
       std::lock_guard lock(mutex);
@@ -145,8 +217,8 @@ void run_in_order(int threads, std::size_t window, NextJob&& next_job, Compute&&
     for (auto& worker : workers) worker.join();
   };
 
+  RunWatch* const watch = current_run_watch();
   try {
-    std::vector<Result> ready;
     std::unique_lock lock(mutex);
     for (;;) {
       while (!no_more_jobs && slots.size() < std::max<std::size_t>(window, 1)) {
@@ -161,22 +233,31 @@ void run_in_order(int threads, std::size_t window, NextJob&& next_job, Compute&&
         slots.push_back(std::move(slot));
         work_ready.notify_one();
       }
-      if (slots.empty()) break;
-      Slot& head = *slots.front();
-      main_waiting = true;
-      result_ready.wait(lock, [&] { return !head.results.empty() || head.done; });
-      main_waiting = false;
-      ready.clear();
-      ready.swap(head.results);
-      const bool finished = head.done && ready.empty();
-      if (finished) {
-        if (head.error) std::rethrow_exception(head.error);
-        slots.pop_front();
+      deliver_ready(lock);
+      if (slots.empty()) {
+        if (no_more_jobs) break;
         continue;
       }
-      lock.unlock();
-      for (Result& result : ready) deliver(std::move(result));
-      lock.lock();
+      Slot& head = *slots.front();
+      if (head.done) std::rethrow_exception(head.error);
+      const auto unstarted =
+          std::find_if(slots.begin(), slots.end(), [](const auto& slot) { return !slot->started; });
+      if (unstarted != slots.end()) {
+        compute_here(**unstarted, lock);
+        continue;
+      }
+      auto head_has_news = [&] { return !head.results.empty() || head.done; };
+      main_waiting = true;
+      if (watch == nullptr) {
+        result_ready.wait(lock, head_has_news);
+      } else {
+        while (!result_ready.wait_for(lock, watch_interval, head_has_news)) {
+          lock.unlock();
+          watch->look();
+          lock.lock();
+        }
+      }
+      main_waiting = false;
     }
   } catch (...) {
     stop_workers();

@@ -15,6 +15,8 @@ RunControlScope::RunControlScope(RunControl* control) : previous_(this_threads_c
 
 RunControlScope::~RunControlScope() { this_threads_control = previous_; }
 
+RunWatch* current_run_watch() { return this_threads_watch; }
+
 RunWatchScope::RunWatchScope(RunWatch* watch) : previous_(this_threads_watch) {
   this_threads_watch = watch;
 }

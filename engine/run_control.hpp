@@ -34,6 +34,9 @@ class RunWatch {
   ~RunWatch() = default;
 };
 
+// The watch of the run this thread computes for its caller, or none.
+RunWatch* current_run_watch();
+
 // Makes `watch` this thread's for the scope's life.
 class RunWatchScope {
  public:

@@ -74,7 +74,7 @@ py::dict iv_run(const Params& junction, IvRunSettings run, py::object progress, 
   Heartbeat heartbeat(std::move(progress), expected_points(run.plan, passes),
                       double(run.spans.N_tr) + run.spans.N_avg + 1);
   IvCollector points(heartbeat);
-  heartbeat.run(run.threads, [&] { engine_run(junction, run, points); });
+  heartbeat.run([&] { engine_run(junction, run, points); });
   heartbeat.finish();
   py::dict d = points.arrays();
   d["n_avg"] = run.spans.N_avg;
@@ -177,7 +177,7 @@ py::dict trace_run(const Params& junction, JunctionState start, const TraceSetti
   Heartbeat heartbeat(std::move(progress), run.averaging ? run.T_end : run.T_rec);
   TraceCollector samples(heartbeat, trace_sample_count(run), currents);
   double mean = 0;
-  heartbeat.run(1, [&] { mean = engine_run(junction, start, run, samples); });
+  heartbeat.run([&] { mean = engine_run(junction, start, run, samples); });
   if (samples.written != samples.size) throw std::logic_error("trace_sample_count");
   heartbeat.finish();
   py::dict d;
@@ -225,7 +225,7 @@ py::dict stroboscopic_run(const NormalizedParams& junction, JunctionState start,
   const StroboscopicSettings run = stroboscopic_settings_of(request, junction.Omega1);
   Heartbeat heartbeat(std::move(progress), run.rf.T_tr + run.rf.T_rec);
   StrobeCollector samples(heartbeat);
-  heartbeat.run(1, [&] { stroboscopic(junction, start, run, samples); });
+  heartbeat.run([&] { stroboscopic(junction, start, run, samples); });
   heartbeat.finish();
   py::dict d;
   d["tau"] = to_array(samples.tau);
@@ -294,7 +294,7 @@ py::dict sampled_sweep_run(Run&& engine_run, const NormalizedParams& junction,
   Heartbeat heartbeat(std::move(progress), expected_points(run.plan, 1),
                       double(run.rf.N_tr) + run.rf.N_rec + 1);
   Collector collected(heartbeat);
-  heartbeat.run(run.threads, [&] { engine_run(junction, run, collected); });
+  heartbeat.run([&] { engine_run(junction, run, collected); });
   heartbeat.finish();
   py::dict d = collected.arrays();
   d["m"] = run.rf.M;

@@ -76,7 +76,7 @@ py::dict noisy_iv(const py::dict& s, py::object progress) {
   const NormalizedParams junction = junction_of(s);
   const double gamma = get<double>(s, "gamma");
   const auto noise_seed = get<std::uint32_t>(s, "noise_seed");
-  beat.run(run.threads, [&] { noisy_normalized_iv(junction, gamma, noise_seed, run, points); });
+  beat.run([&] { noisy_normalized_iv(junction, gamma, noise_seed, run, points); });
   beat.finish();
   py::dict d;
   d["sweep"] = to_array(points.sweep);
@@ -117,7 +117,7 @@ py::dict noisy_trace(const py::dict& s, py::object progress) {
   const double gamma = get<double>(s, "gamma");
   const auto noise_seed = get<std::uint32_t>(s, "noise_seed");
   const JunctionState start{get<double>(s, "phi0"), get<double>(s, "v0")};
-  beat.run(1, [&] { noisy_normalized_trace(junction, gamma, noise_seed, start, run, samples); });
+  beat.run([&] { noisy_normalized_trace(junction, gamma, noise_seed, start, run, samples); });
   beat.finish();
   py::dict d;
   d["tau"] = to_array(samples.tau);
@@ -152,7 +152,7 @@ py::dict noisy_stroboscopic(const py::dict& s, py::object progress) {
   const auto noise_seed = get<std::uint32_t>(s, "noise_seed");
   const auto trajectory = get<std::uint64_t>(s, "trajectory");
   const JunctionState start{get<double>(s, "phi0"), get<double>(s, "v0")};
-  beat.run(1, [&] {
+  beat.run([&] {
     noisy_normalized_stroboscopic(junction, gamma, noise_seed, trajectory, start, h, rf, samples);
   });
   beat.finish();
@@ -193,7 +193,7 @@ py::array_t<double> switching(const py::dict& s, py::object progress) {
   Beat beat(std::move(progress), double(run.count));
   Switches got(beat);
   const NormalizedParams junction{get<double>(s, "beta_c"), 0.0, 0.0, 0.0};
-  beat.run(run.threads, [&] { switching_ramps(junction, run, got); });
+  beat.run([&] { switching_ramps(junction, run, got); });
   beat.finish();
   return to_array(got.i_sw);
 }

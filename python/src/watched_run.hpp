@@ -1,10 +1,10 @@
-// Runs an engine computation with the GIL released while the calling thread,
-// the one Python delivers signals to, watches it: every 50 ms it looks for
-// Ctrl-C (the run stops within a stride of the time loops) and every quarter
-// second it calls progress(fraction). A run on one thread is computed on the
-// calling thread itself, which looks from the time loops' check-ins (a run of
-// 20 points of 1,700 steps took 0.49 ms with a thread of its own, 0.32 ms so);
-// a run on several threads computes beside the calling thread, which waits.
+// Runs an engine computation on the calling thread, the one Python delivers
+// signals to, with the GIL released. Every 50 ms at most it looks for Ctrl-C
+// (the run stops within a stride of the time loops) and every quarter second
+// it calls progress(fraction): from the time loops' check-ins while it
+// computes, and between waits while workers compute (run_in_order). No
+// thread of its own: a call of 20 points of 1,700 steps took 0.49 ms with
+// one, 0.32 ms without.
 #pragma once
 
 #include "run_control.hpp"
@@ -14,10 +14,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <exception>
-#include <mutex>
-#include <thread>
 #include <utility>
 
 namespace jj {
@@ -32,30 +29,11 @@ class Heartbeat final : public RunWatch {
   // From the computation's thread: this much of `total` is done.
   void advance(double done) { done_.store(done, std::memory_order_relaxed); }
 
-  // Runs compute() with the GIL released on `threads` threads (the run's
-  // own count); rethrows its exception, or raises KeyboardInterrupt (or the
-  // progress callback's exception) having stopped it.
+  // Runs compute() on this thread with the GIL released; rethrows its
+  // exception, or raises KeyboardInterrupt (or the progress callback's
+  // exception) having stopped it.
   template <class Compute>
-  void run(int threads, Compute&& compute) {
-    if (threads <= 1) {
-      run_here(compute);
-    } else {
-      run_beside(compute);
-    }
-  }
-
-  void finish() {
-    if (!progress_.is_none()) progress_(1.0);
-  }
-
- private:
-  using clock = std::chrono::steady_clock;
-  static constexpr std::chrono::milliseconds look_interval{50};
-  static constexpr std::chrono::milliseconds report_interval{250};
-
-  // On this thread: look() runs at the time loops' check-ins.
-  template <class Compute>
-  void run_here(Compute& compute) {
+  void run(Compute&& compute) {
     std::exception_ptr error;
     {
       pybind11::gil_scoped_release release;
@@ -68,8 +46,19 @@ class Heartbeat final : public RunWatch {
         error = std::current_exception();
       }
     }
-    end(error);
+    // The Python error first: the run's own is then the RunCancelled it caused.
+    if (python_error_) throw pybind11::error_already_set();
+    if (error) std::rethrow_exception(error);
   }
+
+  void finish() {
+    if (!progress_.is_none()) progress_(1.0);
+  }
+
+ private:
+  using clock = std::chrono::steady_clock;
+  static constexpr std::chrono::milliseconds look_interval{50};
+  static constexpr std::chrono::milliseconds report_interval{250};
 
   // Every look_interval at most: Ctrl-C, then progress; either stops the run
   // by a Python exception, raised when compute() has come back.
@@ -97,50 +86,6 @@ class Heartbeat final : public RunWatch {
     }
     return python_error_;
   }
-
-  // On a thread of its own while this one waits, looking every look_interval.
-  template <class Compute>
-  void run_beside(Compute& compute) {
-    std::exception_ptr error;
-    {
-      pybind11::gil_scoped_release release;
-      std::mutex mutex;
-      std::condition_variable ended;
-      bool finished = false;
-      std::thread worker([&] {
-        RunControlScope scope(&control_);
-        try {
-          compute();
-        } catch (...) {
-          error = std::current_exception();
-        }
-        std::lock_guard lock(mutex);
-        finished = true;
-        ended.notify_one();
-      });
-      last_report_ = clock::now();
-      for (;;) {
-        {
-          std::unique_lock lock(mutex);
-          if (ended.wait_for(lock, look_interval, [&] { return finished; })) break;
-        }
-        pybind11::gil_scoped_acquire gil;
-        if (check_python()) {
-          control_.request_stop();
-          break;
-        }
-      }
-      worker.join();
-    }
-    end(error);
-  }
-
-  // The Python error first: the run's own is then the RunCancelled it caused.
-  void end(const std::exception_ptr& error) {
-    if (python_error_) throw pybind11::error_already_set();
-    if (error) std::rethrow_exception(error);
-  }
-
 
   // Points done and steps done each understate the work done (steps count
   // once for a batch of lanes): the larger, kept below 1 until the end.
