@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <ostream>
@@ -101,6 +104,42 @@ TEST(RunInOrder, ResultsInTheOrderOfTheJobsWhateverTheirLengths) {
       for (int k = 0; k < job % 3; ++k) expected.push_back(100 * job + k);
     EXPECT_EQ(delivered, expected) << threads << " threads";
   }
+}
+
+// The calling thread computes too. It takes job 0 and, done with it while
+// the worker still computes job 1, the long job 2: the last result of job 1
+// is handed on while job 2 runs (at job 2's next result at the latest), not
+// held back until it ends, so a data file keeps its lines as they come.
+TEST(RunInOrder, ALongJobDoesNotHoldBackTheResultsBeforeIt) {
+  using std::chrono::milliseconds;
+  std::atomic<bool> last_of_job_1{false}, seen_while_running{false};
+  int next = 0;
+  std::vector<int> delivered;
+  run_in_order<int, int>(
+      2, 4, [&]() -> std::optional<int> { return next < 3 ? std::optional(next++) : std::nullopt; },
+      [&](int job, Emitter<int>& emit) {
+        if (job == 0) {
+          std::this_thread::sleep_for(milliseconds(50));
+          emit(0);
+        } else if (job == 1) {
+          emit(10);
+          std::this_thread::sleep_for(milliseconds(150));
+          emit(11);
+        } else {
+          for (int k = 0; k < 500 && !seen_while_running; ++k) {  // 5 s at most
+            std::this_thread::sleep_for(milliseconds(10));
+            if (last_of_job_1) seen_while_running = true;
+            emit(100 + k);
+          }
+        }
+      },
+      [&](int result) {
+        delivered.push_back(result);
+        if (result == 11) last_of_job_1 = true;
+      });
+  EXPECT_TRUE(seen_while_running);
+  EXPECT_EQ(std::vector<int>(delivered.begin(), delivered.begin() + 3), (std::vector<int>{0, 10, 11}));
+  EXPECT_TRUE(std::is_sorted(delivered.begin(), delivered.end()));
 }
 
 TEST(RunInOrder, AFailureStopsTheRunAndReachesTheCaller) {
