@@ -1128,16 +1128,8 @@ def iv_physical(i_c_mA: float, c_pF: float, i0_mA: Currents, *, law: str = "cons
     _warn_window(h, omega1, derived["i1"] or 0.0, t_avg)
     v_scale = _voltage_scale(_choice("voltage_unit", voltage_unit, _VOLTAGE_UNIT), derived, law)
     i_scale = e["i_c"] if _choice("current_unit", current_unit, _CURRENT_UNIT) == "mA" else 1.0
-    temperature_K = _number("temperature_K", temperature_K, "a finite temperature in K of 0 or more")
-    if temperature_K < 0:
-        _refuse("temperature_K", "a finite temperature in K of 0 or more", temperature_K)
+    temperature_K = _temperature(temperature_K, accurate, law)
     if temperature_K:
-        if not accurate:
-            _refuse("temperature_K", "0 in the faithful mode (the programs have no noise; use "
-                    "mode='accurate')", temperature_K)
-        if law != "constant":
-            _refuse("temperature_K", "0 with the piecewise and continuous laws (noise: constant "
-                    "law only)", temperature_K)
         return _noisy_physical_iv(locals())
     d = _engine.physical_iv(e, accurate, request, _progress(progress))
     params = dict(i_c_mA=i_c_mA, c_pF=c_pF, i0_mA=i0_mA, law=law, r_normal=r_normal,
@@ -1157,6 +1149,27 @@ def iv_physical(i_c_mA: float, c_pF: float, i0_mA: Currents, *, law: str = "cons
 _E_CHARGE, _K_BOLTZMANN, _HBAR = 1.602176634e-19, 1.380649e-23, 1.054571817e-34
 
 
+def _temperature(temperature_K, accurate, law):
+    """The shunt's temperature in K: 0 (no noise, the noiseless run bit for
+    bit), or a positive one in the accurate mode with the constant law."""
+    temperature_K = _number("temperature_K", temperature_K, "a finite temperature in K of 0 or more")
+    if temperature_K < 0:
+        _refuse("temperature_K", "a finite temperature in K of 0 or more", temperature_K)
+    if temperature_K:
+        if not accurate:
+            _refuse("temperature_K", "0 in the faithful mode (the programs have no noise; use "
+                    "mode='accurate')", temperature_K)
+        if law != "constant":
+            _refuse("temperature_K", "0 with the piecewise and continuous laws (noise: constant "
+                    "law only)", temperature_K)
+    return temperature_K
+
+
+def _thermal_gamma(temperature_K, i_c_mA):
+    """kT / E_J = 2 e k T / (hbar Ic): the normalized noise strength."""
+    return 2 * _E_CHARGE * _K_BOLTZMANN * temperature_K / (_HBAR * i_c_mA * 1e-3)
+
+
 def _noisy_physical_iv(a):
     """iv_physical with the Johnson noise of the constant law's shunt.
 
@@ -1174,7 +1187,7 @@ def _noisy_physical_iv(a):
     the O step of BAOAB would need eta frozen at v_n: not done here.)"""
     derived = a["derived"]
     root = math.sqrt(derived["beta_c_normal"])
-    gamma = 2 * _E_CHARGE * _K_BOLTZMANN * a["temperature_K"] / (_HBAR * a["e"]["i_c"] * 1e-3)
+    gamma = _thermal_gamma(a["temperature_K"], a["e"]["i_c"])
     i_c = a["e"]["i_c"]
     i0 = a["i0_mA"]
     i0 = tuple(x / i_c for x in i0) if isinstance(i0, tuple) else [x / i_c for x in i0]
@@ -1195,6 +1208,29 @@ def _noisy_physical_iv(a):
                   sweep=r.sweep, direction=r.direction)
 
 
+def _noisy_physical_trace(derived, e, request, phi0, v0, seed, temperature_K, progress):
+    """The engine's arrays of trace_physical with the Johnson noise of the
+    constant law's shunt: trace_normalized's noisy run at gamma = 2ekT/(hbar
+    Ic) in tau_c = sqrt(BetaC) tau (see _noisy_physical_iv), its times and
+    voltages brought back to the plasma units, the branch currents worked
+    out from the states as the engine does: i = I0 + I1 sin(Omega1 tau),
+    i_s = sin phi, i_r = v / sqrt(BetaC)."""
+    root = math.sqrt(derived["beta_c_normal"])
+    omega1 = derived["omega1"] if e["rf_on"] else 0.0
+    i0, i1 = derived["i0"] or 0.0, derived["i1"] or 0.0
+    gamma = _thermal_gamma(temperature_K, e["i_c"])
+    r = trace_normalized(derived["beta_c_normal"], i0, omega1=omega1 / root, i1=i1,
+                         h=request.integration.h * root, t_rec=request.t_rec * root, phi0=phi0,
+                         v0=v0 / root, every=request.every, mode="accurate", progress=progress,
+                         gamma=gamma, seed=seed)
+    tau = r.tau
+    tau /= root
+    v = r.v
+    v *= root
+    return dict(tau=tau, i=i0 + i1 * np.sin(omega1 * tau), i_s=np.sin(r.phi), i_r=v / root, v=v,
+                phi=r.phi, mean_v=0.0, n_rec=r.params["n_rec"], n_avg=0, n_tr=0, gamma=gamma)
+
+
 def trace_physical(i_c_mA: float, c_pF: float, i0_mA: float, *, law: str = "constant",
                    r_normal: float, r_subgap: float | None = None,
                    v_gap_mV: float | None = None, v_depth_mV: float | None = None,
@@ -1204,7 +1240,7 @@ def trace_physical(i_c_mA: float, c_pF: float, i0_mA: float, *, law: str = "cons
                    phi0: float = 0.0, v0_mV: float = 0.0, seed: int | None = None,
                    every: int = 1, time_unit: str = "s", voltage_unit: str = "mV",
                    current_unit: str = "mA", mode: Mode = "accurate",
-                   progress: Progress = None) -> Result:
+                   progress: Progress = None, temperature_K: float = 0.0) -> Result:
     """Time trace of a junction in physical units, with the currents through
     its branches.
 
@@ -1249,6 +1285,13 @@ def trace_physical(i_c_mA: float, c_pF: float, i0_mA: float, *, law: str = "cons
     progress: None (silent), True (a progress bar, tqdm's in a notebook) or a
         callable given the fraction done, from 0 to 1, at most four times a
         second and 1.0 at the end.
+    temperature_K: the Johnson noise of the shunt at this temperature in K,
+        >= 0 (accurate mode, constant law, no t_avg; 0: none, the noiseless
+        run bit for bit). The run is then trace_normalized's with gamma =
+        2 e k T / (hbar Ic) (BAOAB, ``method`` unused); ``seed`` seeds the
+        noise too (and a random start), and ``params`` records it and
+        gamma. i_c is then what the supercurrent and the resistive current
+        leave of the bias: the noise current of the shunt is not in it.
 
     Returns a Result with the arrays t (time_unit), i (the bias), phi and
     phi_mod (rad), v (voltage_unit), i_s, i_r and i_c (the supercurrent,
@@ -1270,14 +1313,26 @@ def trace_physical(i_c_mA: float, c_pF: float, i0_mA: float, *, law: str = "cons
     h, t_rec, t_avg, t_tr = (request.integration.h, request.t_rec, request.t_avg,
                              request.t_tr)
     every = request.every
-    phi0, v0_mV, seed = _trajectory_start(start, phi0, v0_mV, seed, "v0_mV")
+    temperature_K = _temperature(temperature_K, accurate, law)
+    if temperature_K and averaging:
+        _refuse("t_avg", "None with temperature_K (iv_physical gives the mean voltage at a "
+                "temperature)", t_avg)
+    # With noise the seed seeds it, and a random start too when there is one.
+    random, noise_seed = start == "random", seed
+    phi0, v0_mV, seed = _trajectory_start(start, phi0, v0_mV,
+                                          seed if random or not temperature_K else None, "v0_mV")
+    if temperature_K and not random:
+        seed = _seed(noise_seed)
     v0 = v0_mV / derived["v_plasma"]
     v_scale = _voltage_scale(_choice("voltage_unit", voltage_unit, _VOLTAGE_UNIT), derived, law)
     i_scale = e["i_c"] if _choice("current_unit", current_unit, _CURRENT_UNIT) == "mA" else 1.0
     unit = _choice("time_unit", time_unit, _TIME_UNIT)
     t_scale = {"s": 1.0 / derived["omega_p"], "plasma": 1.0,
                "characteristic": math.sqrt(derived["beta_c_normal"])}[unit]
-    d = _engine.physical_trace(e, accurate, (phi0, v0), request, _progress(progress))
+    if temperature_K:
+        d = _noisy_physical_trace(derived, e, request, phi0, v0, seed, temperature_K, progress)
+    else:
+        d = _engine.physical_trace(e, accurate, (phi0, v0), request, _progress(progress))
     params = dict(i_c_mA=i_c_mA, c_pF=c_pF, i0_mA=i0_mA, law=law, r_normal=r_normal,
                   r_subgap=r_subgap, v_gap_mV=v_gap_mV, v_depth_mV=v_depth_mV, f_rf_GHz=f_rf_GHz,
                   i_rf_mA=i_rf_mA, h=h, method=method, t_rec=t_rec, t_avg=t_avg if averaging
@@ -1285,9 +1340,14 @@ def trace_physical(i_c_mA: float, c_pF: float, i0_mA: float, *, law: str = "cons
                   every=every, time_unit=time_unit,
                   voltage_unit=voltage_unit, current_unit=current_unit, mode=mode,
                   n_rec=d["n_rec"], n_avg=d["n_avg"], n_tr=d["n_tr"], **derived)
-    _stable(h, method, "sqrt(BetaC)", d["phi"], bounded=(d["v"], d["mean_v"]),
-            bound=_voltage_bound(_largest_damping(derived, e), derived["i0"] or 0.0,
-                                 derived["i1"] or 0.0, v0))
+    if temperature_K:
+        # The noise has no bound: finite values only, as the noisy runs check.
+        params.update(method="baoab", temperature_K=temperature_K, gamma=d["gamma"])
+        _stable(h, "rk4", "sqrt(BetaC)", d["phi"], d["v"])
+    else:
+        _stable(h, method, "sqrt(BetaC)", d["phi"], bounded=(d["v"], d["mean_v"]),
+                bound=_voltage_bound(_largest_damping(derived, e), derived["i0"] or 0.0,
+                                     derived["i1"] or 0.0, v0))
     # The arrays are the engine's, scaled in place: a long trace is held once.
     t, i, i_s, i_r, v = d.pop("tau"), d.pop("i"), d.pop("i_s"), d.pop("i_r"), d.pop("v")
     i_c = np.subtract(i, i_r)

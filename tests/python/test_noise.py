@@ -169,3 +169,43 @@ def test_iv_physical_refuses_noise_it_cannot_run(kw):
     kw = dict(dict(temperature_K=4.2), **kw)
     with pytest.raises(ValueError, match="temperature_K"):
         jjsim.iv_physical(_IC_A * 1e3, _C_F * 1e12, [5e-4], r_normal=_R_OHM, **kw)
+
+
+def test_trace_physical_with_temperature_has_the_voltage_variance_kt_over_c():
+    # Equipartition in SI units: the capacitor's <V^2> = kT/C whatever the
+    # potential, here a trapped junction of BetaC = 2 at 1 K (gamma 0.042),
+    # 80,000 samples half a plasma period apart (about 1% standard error).
+    i_c, c = 1e-6, 1e-12
+    r_ohm = math.sqrt(2.0 * _HBAR / (2 * _E * i_c * c))
+    r = jjsim.trace_physical(i_c * 1e3, c * 1e12, 0.0, r_normal=r_ohm, h=0.05, t_rec=4e4,
+                             every=10, temperature_K=1.0, seed=5)
+    assert r.params["seed"] == 5 and r.params["method"] == "baoab"
+    assert r.params["gamma"] == pytest.approx(2 * _E * _K * 1.0 / (_HBAR * i_c), rel=1e-12)
+    assert np.mean((r.v * 1e-3) ** 2) == pytest.approx(_K * 1.0 / c, rel=0.04)
+    # The branches as the engine gives them: the resistive current is V/R.
+    np.testing.assert_allclose(r.i_r * 1e-3, r.v * 1e-3 / r_ohm, rtol=1e-12, atol=1e-30)
+
+
+def test_trace_physical_with_temperature_is_the_normalized_noisy_trace_in_its_units():
+    # Ic 1 uA, C 0.01 pF, BetaC 0.01: the physical trace is trace_normalized's
+    # at gamma = 1 with the same seed, times over sqrt(BetaC), voltages times it.
+    r = jjsim.trace_physical(_IC_A * 1e3, _C_F * 1e12, 0.5e-3, r_normal=_R_OHM, h=0.01,
+                             t_rec=5, temperature_K=_T_GAMMA_1, seed=9, time_unit="plasma",
+                             voltage_unit="plasma", current_unit="Ic")
+    beta_c = r.params["beta_c_normal"]
+    assert beta_c == pytest.approx(0.01, rel=1e-8)
+    root = math.sqrt(beta_c)
+    n = jjsim.trace_normalized(beta_c, r.params["i0"], h=0.01 * root, t_rec=5 * root,
+                               gamma=r.params["gamma"], seed=9)
+    np.testing.assert_allclose(r.t, n.tau / root, rtol=1e-15)
+    np.testing.assert_allclose(r.v, n.v * root, rtol=1e-15)
+    assert np.array_equal(r.phi, n.phi)
+
+
+@pytest.mark.parametrize("kw", [dict(mode="faithful"), dict(temperature_K=-1.0),
+                                dict(law="piecewise", r_subgap=10 * _R_OHM, v_gap_mV=2.8),
+                                dict(t_avg=10.0)])
+def test_trace_physical_refuses_noise_it_cannot_run(kw):
+    kw = dict(dict(temperature_K=4.2), **kw)
+    with pytest.raises(ValueError, match="temperature_K|t_avg"):
+        jjsim.trace_physical(_IC_A * 1e3, _C_F * 1e12, 5e-4, r_normal=_R_OHM, **kw)
