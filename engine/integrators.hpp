@@ -1,11 +1,16 @@
-// The five integration methods of the suite and the one dispatch per run that
-// turns a method into a stepper whose derivative calls inline.
+// The five integration methods of the suite, what every layer knows of each
+// (one row of method_table), and the one dispatch per run that turns a method
+// into a stepper whose derivative calls inline.
 #pragma once
 
 #include "integrators/adams_bashforth.hpp"
 #include "integrators/adams_moulton.hpp"
 #include "integrators/multistep_history.hpp"
 #include "integrators/rk4.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
 
 namespace jj {
 
@@ -18,11 +23,56 @@ enum class IntegrationMethod : int {
   adams_moulton6 = 4,
 };
 
+// One method as every layer sees it. history_rows: the derivative rows
+// before the step's own that its formulas read (the widest formula's
+// weights, less one), which the multistep start-up must rebuild. stable_h:
+// the stability bound on the real axis, in units of the damping time T of
+// y' = -y / T (BetaC for the normalized junction, sqrt(BetaC) for the
+// physical one): the method decays for h below stable_h T and blows up
+// beyond (tests/integrators_test.cpp integrates both sides).
+struct MethodDescriptor {
+  IntegrationMethod method;  // also its number in the menus and in jjsim
+  const char* key;           // its name in jjsim's method=
+  int order;                 // of the global error
+  int history_rows;
+  double stable_h;
+  const char* reference;
+};
+
+// Indexed by the method's number.
+inline constexpr std::array<MethodDescriptor, 5> method_table{{
+    {IntegrationMethod::runge_kutta4, "rk4", 4, 0, 2.78,
+     "Kutta 1901; Hairer, Norsett and Wanner, Solving ODEs I, sec. II.1"},
+    {IntegrationMethod::adams3, "adams3", 3, int(AdamsBashforth3::weights::size) - 1, 0.54,
+     "Bashforth and Adams 1883; Hairer, Norsett and Wanner I, sec. III.1"},
+    {IntegrationMethod::adams4, "adams4", 4, int(AdamsBashforth4::weights::size) - 1, 0.30,
+     "Bashforth and Adams 1883; Hairer, Norsett and Wanner I, sec. III.1"},
+    {IntegrationMethod::adams_moulton5, "am5", 5, int(AdamsMoulton5::predictor::size) - 1, 1.38,
+     "Moulton 1926, with a Nystrom predictor (PEC); Hairer, Norsett and Wanner I, sec. III.1"},
+    {IntegrationMethod::adams_moulton6, "am6", 6, int(AdamsMoulton6::predictor::size) - 1, 0.83,
+     "Moulton 1926, with a Nystrom predictor (PEC); Hairer, Norsett and Wanner I, sec. III.1"},
+}};
+
+constexpr const MethodDescriptor& descriptor(IntegrationMethod method) {
+  return method_table[std::size_t(method)];
+}
+
+constexpr bool table_follows_the_numbers() {
+  for (std::size_t i = 0; i < method_table.size(); ++i)
+    if (std::size_t(method_table[i].method) != i) return false;
+  return true;
+}
+static_assert(table_follows_the_numbers(), "method_table is indexed by the method's number");
+
 // Backward rows the multistep start-up rebuilds: every row any of the five
 // methods reads (the Adams-Moulton VI predictor reaches five back), or the two
 // of Adams III when it is the only multistep method offered.
-inline constexpr int deepest_start_depth = 5;
-inline constexpr int adams3_start_depth = 2;
+inline constexpr int deepest_start_depth =
+    std::max_element(method_table.begin(), method_table.end(), [](const auto& a, const auto& b) {
+      return a.history_rows < b.history_rows;
+    })->history_rows;
+inline constexpr int adams3_start_depth = descriptor(IntegrationMethod::adams3).history_rows;
+static_assert(deepest_start_depth == 5 && adams3_start_depth == 2);
 
 constexpr bool is_multistep(IntegrationMethod method) {
   return method != IntegrationMethod::runge_kutta4;

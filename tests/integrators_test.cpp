@@ -35,10 +35,10 @@ double oscillator_error_at_10(IntegrationMethod method, double h) {
   return std::hypot(y[0] - std::sin(10.0), y[1] - std::cos(10.0));
 }
 
+// The order is the method table's: the test holds the table to it.
 struct ConvergenceCase {
   IntegrationMethod method;
   double error_at_h005;  // length of the error vector at tau = 10, h = 0.05
-  int order;
 };
 
 void PrintTo(const ConvergenceCase& c, std::ostream* out) { *out << "method " << int(c.method); }
@@ -46,7 +46,8 @@ void PrintTo(const ConvergenceCase& c, std::ostream* out) { *out << "method " <<
 class OscillatorConvergence : public ::testing::TestWithParam<ConvergenceCase> {};
 
 TEST_P(OscillatorConvergence, ErrorAndObservedOrderUnderHalving) {
-  const auto [method, expected_error, order] = GetParam();
+  const auto [method, expected_error] = GetParam();
+  const int order = descriptor(method).order;
   const double e1 = oscillator_error_at_10(method, 0.05);
   const double e2 = oscillator_error_at_10(method, 0.025);
   const double e3 = oscillator_error_at_10(method, 0.0125);
@@ -56,18 +57,31 @@ TEST_P(OscillatorConvergence, ErrorAndObservedOrderUnderHalving) {
 }
 
 INSTANTIATE_TEST_SUITE_P(FiveMethods, OscillatorConvergence,
-                         ::testing::Values(ConvergenceCase{runge_kutta4, 5.2e-7, 4},
-                                           ConvergenceCase{adams3, 4.7e-4, 3},
-                                           ConvergenceCase{adams4, 2.2e-5, 4},
-                                           ConvergenceCase{adams_moulton5, 6.0e-8, 5},
-                                           ConvergenceCase{adams_moulton6, 2.3e-9, 6}));
+                         ::testing::Values(ConvergenceCase{runge_kutta4, 5.2e-7},
+                                           ConvergenceCase{adams3, 4.7e-4},
+                                           ConvergenceCase{adams4, 2.2e-5},
+                                           ConvergenceCase{adams_moulton5, 6.0e-8},
+                                           ConvergenceCase{adams_moulton6, 2.3e-9}));
+
+// y' = -y: every method decays for h 3% below the table's stable_h and blows
+// up 3% above it, start-up included. The bound is what jjsim names when it
+// refuses a diverged run.
+TEST(StabilityBound, TheTablesBoundSeparatesDecayFromGrowth) {
+  const auto decay = [](double, const JunctionState& y, int k) { return k == 0 ? -y[0] : 0.0; };
+  for (IntegrationMethod method : all_methods) {
+    const double bound = descriptor(method).stable_h;
+    const double below = std::abs(integrate(method, decay, JunctionState{1, 0}, 0.97 * bound, 4000)[0]);
+    const double above = std::abs(integrate(method, decay, JunctionState{1, 0}, 1.03 * bound, 4000)[0]);
+    EXPECT_LT(below, 1e-3) << descriptor(method).key;
+    EXPECT_GT(above, 1e3) << descriptor(method).key;
+  }
+}
 
 // phi' = tau^p: a method of order q integrates it exactly for p < q, from the
 // first step on, the start-up included.
 TEST(PolynomialExactness, EveryMethodUpToItsDegree) {
-  const int highest_exact_power[] = {3, 2, 3, 4, 5};
   for (IntegrationMethod method : all_methods) {
-    for (int p = 0; p <= highest_exact_power[int(method)]; ++p) {
+    for (int p = 0; p < descriptor(method).order; ++p) {
       const auto power_of_time = [p](double tau, const JunctionState&, int k) {
         return k == 0 ? std::pow(tau, p) : 0.0;
       };

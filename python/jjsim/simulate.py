@@ -55,8 +55,9 @@ Method = Union[Literal["rk4", "adams3", "adams4", "am5", "am6"], int]
 Mode = Literal["accurate", "faithful"]
 Progress = Union[None, bool, Callable[[float], object]]
 
-# The methods of the programs' menus, by name and by number.
-METHODS = {"rk4": 0, "adams3": 1, "adams4": 2, "am5": 3, "am6": 4}
+# The methods of the programs' menus, by name and by number, from the engine's
+# table of methods (their order, history rows, stability bound, source).
+METHODS = {row["key"]: row["number"] for row in _engine.method_table()}
 # The suite's 2 pi: the rf period and the phase modulo 2 pi use it.
 TWO_PI = 6.28318530718
 _INT_MAX = 2147483647
@@ -171,9 +172,11 @@ def _junction_record(beta_c, omega1, i1, i0=0.0):
 def _method(method):
     if isinstance(method, str) and method in METHODS:
         return METHODS[method]
-    if isinstance(method, numbers.Integral) and not isinstance(method, bool) and 0 <= method <= 4:
+    last = len(METHODS) - 1
+    if isinstance(method, numbers.Integral) and not isinstance(method, bool) and 0 <= method <= last:
         return int(method)
-    _refuse("method", "one of " + ", ".join(repr(m) for m in METHODS) + " (or 0 to 4)", method)
+    _refuse("method", "one of " + ", ".join(repr(m) for m in METHODS) + f" (or 0 to {last})",
+            method)
 
 
 def _accurate(mode):
@@ -349,9 +352,9 @@ def _junction(beta_c, omega1, i1, i0=0.0, rf=False):
 
 
 # For a small BetaC the damping rate 1/BetaC bounds the mesh length: an
-# explicit step stays stable up to these multiples of BetaC (measured on the
-# real axis, the stiff direction of the junction).
-_STABLE_H_PER_BETA_C = {"rk4": 2.78, "adams3": 0.54, "adams4": 0.30, "am5": 1.38, "am6": 0.83}
+# explicit step stays stable up to these multiples of BetaC (the real axis,
+# the stiff direction of the junction; the engine's table of methods).
+_STABLE_H_PER_BETA_C = {row["key"]: row["stable_h"] for row in _engine.method_table()}
 
 
 def _voltage_bound(scale, i0, i1, v0=0.0):

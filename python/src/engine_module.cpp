@@ -353,12 +353,23 @@ PYBIND11_MODULE(_engine, m) {
       });
 
   // The records of a run, filled by field name.
-  py::enum_<IntegrationMethod>(m, "Method")
-      .value("rk4", IntegrationMethod::runge_kutta4)
-      .value("adams3", IntegrationMethod::adams3)
-      .value("adams4", IntegrationMethod::adams4)
-      .value("am5", IntegrationMethod::adams_moulton5)
-      .value("am6", IntegrationMethod::adams_moulton6);
+  py::enum_<IntegrationMethod> methods(m, "Method");
+  for (const MethodDescriptor& d : method_table) methods.value(d.key, d.method);
+  // The methods' table, one dict per method in the order of their numbers.
+  m.def("method_table", [] {
+    py::list rows;
+    for (const MethodDescriptor& d : method_table) {
+      py::dict row;
+      row["number"] = int(d.method);
+      row["key"] = d.key;
+      row["order"] = d.order;
+      row["history_rows"] = d.history_rows;
+      row["stable_h"] = d.stable_h;
+      row["reference"] = d.reference;
+      rows.append(row);
+    }
+    return rows;
+  });
   py::enum_<IvStart>(m, "IvStart")
       .value("random", IvStart::random)
       .value("continuous", IvStart::continuous)
