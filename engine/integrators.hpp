@@ -57,12 +57,13 @@ constexpr const MethodDescriptor& descriptor(IntegrationMethod method) {
   return method_table[std::size_t(method)];
 }
 
+// descriptor() indexes the table by the method's number.
 constexpr bool table_follows_the_numbers() {
   for (std::size_t i = 0; i < method_table.size(); ++i)
     if (std::size_t(method_table[i].method) != i) return false;
   return true;
 }
-static_assert(table_follows_the_numbers(), "method_table is indexed by the method's number");
+static_assert(table_follows_the_numbers());
 
 // Backward rows the multistep start-up rebuilds: every row any of the five
 // methods reads (the Adams-Moulton VI predictor reaches five back), or the two
