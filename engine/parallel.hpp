@@ -61,7 +61,8 @@ inline constexpr std::chrono::milliseconds watch_interval{50};
 // With more, the calling thread is one of them: while the job to deliver is
 // not done it computes one not yet started, else it waits, looking at its
 // RunWatch (if any) every watch_interval; so `threads` threads compute, and
-// one spawned thread fewer than `threads` is all a run costs beyond its work.
+// one spawned thread fewer than `threads` (fewer still when there are fewer
+// jobs) is all a run costs beyond its work.
 // An exception from deliver stops the workers at their next check of
 // stopped() and is rethrown; one from compute is rethrown when its job's
 // turn comes.
@@ -207,7 +208,7 @@ void run_in_order(int threads, std::size_t window, NextJob&& next_job, Compute&&
 
   std::vector<std::thread> workers;
   workers.reserve(std::size_t(threads - 1));
-  for (int t = 1; t < threads; ++t) workers.emplace_back(work);
+  bool workers_started = false;
   auto stop_workers = [&] {
     {
       std::lock_guard lock(mutex);
@@ -232,6 +233,16 @@ void run_in_order(int threads, std::size_t window, NextJob&& next_job, Compute&&
         slot->job = std::move(*job);
         slots.push_back(std::move(slot));
         work_ready.notify_one();
+      }
+      if (!workers_started) {
+        // Workers for the jobs beside the caller's own, once the first jobs
+        // are known: none for a run of one job (starting a thread costs as
+        // much as a small job).
+        const std::size_t beside =
+            no_more_jobs ? (slots.empty() ? 0 : slots.size() - 1) : std::size_t(threads - 1);
+        for (std::size_t t = 0; t < std::min(beside, std::size_t(threads - 1)); ++t)
+          workers.emplace_back(work);
+        workers_started = true;
       }
       deliver_ready(lock);
       if (slots.empty()) {
