@@ -206,8 +206,25 @@ void ramp_block(const NormalizedParams& junction, const SwitchingSettings& run, 
     const double tau = double(n + 1) * run.h;
     const double bias = run.i_start + run.ramp * tau;
     const bool above_ic = run.i_start + run.ramp * (double(n) * run.h) >= 1.0;
+    // The meters first, and whether any lane has something to look at: a
+    // force turning positive (a top may have been crossed) or a meter past
+    // the switch. Most steps have neither below Ic and skip the lane-by-lane
+    // checks, which ran on every step and took a fifth of a ramp's time.
+    int flagged = 0;
+    {
+      // Distinct arrays: the loop runs on vectors.
+      double* __restrict m = meter.data();
+      const double* __restrict v = lanes.v.data();
+      const double* __restrict f = lanes.force.data();
+      const double* __restrict b = before.data();
+      const double v_switch = run.v_switch;
+      for (std::size_t l = 0, count = lanes.size(); l < count; ++l) {
+        m[l] = m[l] + meter_rate * (v[l] - m[l]);
+        flagged |= (int(b[l] < 0.0) & int(f[l] > 0.0)) | int(m[l] > v_switch);
+      }
+    }
+    if (flagged == 0 && bias < 1.0 && bias < run.i_stop) continue;
     for (std::size_t l = lanes.size(); l-- > 0;) {
-      meter[l] = meter[l] + meter_rate * (lanes.v[l] - meter[l]);
       // A top (cos(phi) < 0), not a bottom the noise pushed the phase back
       // through, where the force turns the same way. At a top dF/dphi =
       // -cos(phi) > 0, so F turning positive there says the phase is past

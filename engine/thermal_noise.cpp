@@ -2,7 +2,6 @@
 
 #include "vector_sine.hpp"
 
-#include <Random123/uniform.hpp>
 #include <immintrin.h>
 #include <sleef.h>
 
@@ -119,9 +118,14 @@ __attribute__((target_clones("avx512f", "avx2", "default"))) void philox_uniform
       c2[i] = next2;
     }
   }
+  // r123::u01<double> of the 64-bit words, w 2^-64 + 2^-65: the word w as a
+  // double is hi 2^32 + lo rounded once, as the conversion of w rounds it,
+  // and the halves convert exactly on the vector units, where a 64-bit
+  // conversion has no instruction before AVX-512DQ.
+  constexpr double factor = 1.0 / 18446744073709551616.0, half_factor = 0.5 * factor;
   for (std::size_t i = 0; i < n; ++i) {
-    u1[i] = r123::u01<double>((std::uint64_t(c1[i]) << 32) | c0[i]);
-    u2[i] = r123::u01<double>((std::uint64_t(c3[i]) << 32) | c2[i]);
+    u1[i] = (double(c1[i]) * 4294967296.0 + double(c0[i])) * factor + half_factor;
+    u2[i] = (double(c3[i]) * 4294967296.0 + double(c2[i])) * factor + half_factor;
   }
 }
 
