@@ -178,6 +178,21 @@ bool at_a_top(double phi) {
   return r > 0.25 * two_pi && r < 0.75 * two_pi;
 }
 
+// The voltmeters of n lanes after a step, vbar += (h / t_meter)(v - vbar),
+// and whether any lane has something to look at: a force that turned
+// positive (a top may have been crossed) or a meter past the switch. Plain
+// arithmetic lane by lane, the same bits on every instruction set.
+__attribute__((target_clones("avx512f", "avx2", "default"))) bool update_meters(
+    double* __restrict meter, const double* __restrict v, const double* __restrict force,
+    const double* __restrict before, std::size_t n, double meter_rate, double v_switch) {
+  int flagged = 0;
+  for (std::size_t l = 0; l < n; ++l) {
+    meter[l] = meter[l] + meter_rate * (v[l] - meter[l]);
+    flagged |= (int(before[l] < 0.0) & int(force[l] > 0.0)) | int(meter[l] > v_switch);
+  }
+  return flagged != 0;
+}
+
 void ramp_block(const NormalizedParams& junction, const SwitchingSettings& run, RampBlock block,
                 Emitter<SwitchingEvent>& emit) {
   LangevinEnsemble lanes(junction,
@@ -206,24 +221,11 @@ void ramp_block(const NormalizedParams& junction, const SwitchingSettings& run, 
     const double tau = double(n + 1) * run.h;
     const double bias = run.i_start + run.ramp * tau;
     const bool above_ic = run.i_start + run.ramp * (double(n) * run.h) >= 1.0;
-    // The meters first, and whether any lane has something to look at: a
-    // force turning positive (a top may have been crossed) or a meter past
-    // the switch. Most steps have neither below Ic and skip the lane-by-lane
-    // checks, which ran on every step and took a fifth of a ramp's time.
-    int flagged = 0;
-    {
-      // Distinct arrays: the loop runs on vectors.
-      double* __restrict m = meter.data();
-      const double* __restrict v = lanes.v.data();
-      const double* __restrict f = lanes.force.data();
-      const double* __restrict b = before.data();
-      const double v_switch = run.v_switch;
-      for (std::size_t l = 0, count = lanes.size(); l < count; ++l) {
-        m[l] = m[l] + meter_rate * (v[l] - m[l]);
-        flagged |= (int(b[l] < 0.0) & int(f[l] > 0.0)) | int(m[l] > v_switch);
-      }
-    }
-    if (flagged == 0 && bias < 1.0 && bias < run.i_stop) continue;
+    // The meters first. Most steps below Ic have no lane to look at and
+    // skip the lane-by-lane checks, which took a fifth of a ramp's time.
+    const bool flagged = update_meters(meter.data(), lanes.v.data(), lanes.force.data(),
+                                       before.data(), lanes.size(), meter_rate, run.v_switch);
+    if (!flagged && bias < 1.0 && bias < run.i_stop) continue;
     for (std::size_t l = lanes.size(); l-- > 0;) {
       // A top (cos(phi) < 0), not a bottom the noise pushed the phase back
       // through, where the force turns the same way. At a top dF/dphi =
