@@ -35,7 +35,7 @@ install: build-demo
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
 build-sanitize:
-	cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=Release -DJJ_SANITIZE=ON -DJJ_BUILD_BENCH=OFF -DJJ_BUILD_PYTHON=OFF
+	cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=Release -DJJ_SANITIZE=ON -DJJ_BUILD_BENCH=OFF -DJJ_BUILD_PYTHON=OFF -DJJ_WERROR=ON
 	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
 
 test: build
