@@ -1,6 +1,7 @@
 // Whole runs of jj_iv: transcripts, the interleaved grid of random starts,
 // the hysteretic IV of a junction with a gap, and every kind of answer it
 // must refuse.
+#include "program_dialogues.hpp"
 #include "program_runner.hpp"
 
 #include <gtest/gtest.h>
@@ -14,27 +15,13 @@
 namespace jj::test {
 namespace {
 
+const Program program{"jj_iv", "iv.dat"};
+
 // The data lines of a file, as columns of numbers.
 int count_of(const std::string& text, const std::string& part) {
   int n = 0;
   for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
   return n;
-}
-
-// Console and file of a whole run, byte for byte against transcripts made by
-// an independent literal transcription (tests/reference/iv_reference.py). The
-// clock is stopped, so that random starts draw the transcription's sequence.
-class IvTranscript : public ::testing::TestWithParam<const char*> {};
-
-TEST_P(IvTranscript, ConsoleAndFileMatchByteForByte) {
-  const std::string name = GetParam();
-  const ProgramRun run =
-      run_program_at_clock("jj_iv", test_data("fixtures/iv/" + name + ".in"), "iv.dat");
-  ASSERT_EQ(run.status, 0) << run.errors;
-  EXPECT_EQ(run.console, test_data("golden/iv/" + name + ".console"));
-  EXPECT_EQ(run.file, test_data("golden/iv/" + name + ".dat"));
-  const bool off_menu = name.find("off_menu") != std::string::npos;
-  EXPECT_EQ(count_of(run.errors, "jj_iv: avviso: "), off_menu ? 2 : 0) << run.errors;
 }
 
 // Every law and method, up and up-and-down sweeps (Adams III rebuilding its
@@ -43,14 +30,16 @@ TEST_P(IvTranscript, ConsoleAndFileMatchByteForByte) {
 // units on no menu, a transient of no length, an empty current range, and
 // random starts (points side by side with Runge-Kutta and Adams III).
 INSTANTIATE_TEST_SUITE_P(
-    EveryLawMethodAndSweepMode, IvTranscript,
-    ::testing::Values("law0_rk4_up_mA", "law1_adams3_pingpong_rf_plasma",
-                      "law2_adams4_pingpong_characteristic", "law0_am5_pingpong_rf_characteristic",
-                      "law2_am6_up_rf2_off_menu", "law1_am6_pingpong_no_transient",
-                      "law0_rk4_pingpong_rf", "law0_rk4_chaotic_pingpong",
-                      "law2_am5_chaotic_up", "law1_adams3_chaotic_pingpong",
-                      "random_law0_rk4_mA", "random_law1_adams3_rf_plasma", "random_law2_am5_rf",
-                      "random_law2_rk4_rf"));
+    EveryLawMethodAndSweepMode, TranscriptTest,
+    ::testing::ValuesIn(transcripts_of(
+        program, "iv",
+        {"law0_rk4_up_mA", "law1_adams3_pingpong_rf_plasma", "law2_adams4_pingpong_characteristic",
+         "law0_am5_pingpong_rf_characteristic", "law2_am6_up_rf2_off_menu",
+         "law1_am6_pingpong_no_transient", "law0_rk4_pingpong_rf", "law0_rk4_chaotic_pingpong",
+         "law2_am5_chaotic_up", "law1_adams3_chaotic_pingpong", "random_law0_rk4_mA",
+         "random_law1_adams3_rf_plasma", "random_law2_am5_rf", "random_law2_rk4_rf"},
+        2)),
+    transcript_name);
 
 // Random starts: sweeps of 0 to 1 mA in steps of 0.3 mA (Ic = 1 mA), each
 // shifted by 0.3 / sweeps, so that together they sample a finer grid; a
@@ -169,56 +158,44 @@ std::vector<std::string> with(std::size_t index, const std::string& answer,
   return answers;
 }
 
-class IvRefusal : public ::testing::TestWithParam<Refusal> {};
-
-TEST_P(IvRefusal, StopsWithAMessageNamingTheAcceptedValues) {
-  const Refusal& r = GetParam();
-  const ProgramRun run = run_program("jj_iv", lines(r.answers), "", 20);
-  EXPECT_EQ(run.status, 1) << r.what;
-  EXPECT_NE(run.errors.find(r.message), std::string::npos) << r.what << ": " << run.errors;
-  EXPECT_EQ(run.console.find("Finito"), std::string::npos);
-}
-
 INSTANTIATE_TEST_SUITE_P(
-    UnsoundAnswers, IvRefusal,
-    ::testing::Values(
-        Refusal{"law 3", with(3, "3"), "valori accettati: 0, 1 e 2"},
-        Refusal{"negative capacitance", with(2, "-1"), "una capacita' (pF) positiva e finita"},
-        Refusal{"negative resistance", with(4, "-10"), "una resistenza positiva e finita"},
-        Refusal{"zero gap depth",
-                {"iv.dat", "1", "1", "2", "0"}, "una larghezza del gradino di gap (mV) positiva e finita"},
-        Refusal{"h = 0", with(6, "0"), "una lunghezza di mesh positiva e finita"},
-        Refusal{"method 7", with(7, "7"), "valori accettati: 0, 1, 2, 3 e 4"},
-        Refusal{"averaging over no step", with(8, "0.04"), "almeno mezzo mesh step"},
-        Refusal{"averaging span overflows", with(8, "1e300"), "al massimo 2147483647 mesh step"},
-        Refusal{"transient overflows", with(9, "1e300"), "al massimo 2147483647 mesh step"},
-        Refusal{"infinite current", with(10, "-inf"), "una corrente finita"},
-        Refusal{"current beyond a double once normalized", with(1, "1e-300", with(11, "1e10")),
-                "una corrente finita"},
-        Refusal{"zero current step", with(12, "0"), "un passo di corrente positivo"},
-        Refusal{"negative current step", with(12, "-0.25"), "un passo di corrente positivo"},
-        // 1 mA is 1000 Ic, lost against 1e20 Ic: the least step is named in mA.
-        Refusal{"current step lost in the range", with(1, "0.001", with(11, "1e17", with(12, "1"))),
-                "(almeno 16.4)"},
-        Refusal{"start mode 2", with(13, "2"), "valori accettati: 0 e 1"},
-        Refusal{"sweep mode 2", with(14, "2"), "valori accettati: 0 e 1"},
-        Refusal{"sweeps overflow", with(13, "0", with(14, "1e10")), "un numero di sweep positivo"},
-        // Once a run of no point ending in "Finito!" with a header-only file.
-        Refusal{"zero sweeps", with(13, "0", with(14, "0")), "un numero di sweep positivo"},
-        Refusal{"highest current below the lowest", with(11, "-0.5"),
-                "una corrente massima non minore della minima"},
-        Refusal{"fraction for a menu", with(13, "0.5"), "illeggibile: serve un numero intero"}),
-    case_name<Refusal>);
+    UnsoundAnswers, RefusalTest,
+    ::testing::ValuesIn(refusals_of(
+        program,
+        {Refusal{"law 3", with(3, "3"), "valori accettati: 0, 1 e 2"},
+         Refusal{"negative capacitance", with(2, "-1"), "una capacita' (pF) positiva e finita"},
+         Refusal{"negative resistance", with(4, "-10"), "una resistenza positiva e finita"},
+         Refusal{"zero gap depth",
+                 {"iv.dat", "1", "1", "2", "0"},
+                 "una larghezza del gradino di gap (mV) positiva e finita"},
+         Refusal{"h = 0", with(6, "0"), "una lunghezza di mesh positiva e finita"},
+         Refusal{"method 7", with(7, "7"), "valori accettati: 0, 1, 2, 3 e 4"},
+         Refusal{"averaging over no step", with(8, "0.04"), "almeno mezzo mesh step"},
+         Refusal{"averaging span overflows", with(8, "1e300"), "al massimo 2147483647 mesh step"},
+         Refusal{"transient overflows", with(9, "1e300"), "al massimo 2147483647 mesh step"},
+         Refusal{"infinite current", with(10, "-inf"), "una corrente finita"},
+         Refusal{"current beyond a double once normalized", with(1, "1e-300", with(11, "1e10")),
+                 "una corrente finita"},
+         Refusal{"zero current step", with(12, "0"), "un passo di corrente positivo"},
+         Refusal{"negative current step", with(12, "-0.25"), "un passo di corrente positivo"},
+         // 1 mA is 1000 Ic, lost against 1e20 Ic: the least step is named in mA.
+         Refusal{"current step lost in the range",
+                 with(1, "0.001", with(11, "1e17", with(12, "1"))), "(almeno 16.4)"},
+         Refusal{"start mode 2", with(13, "2"), "valori accettati: 0 e 1"},
+         Refusal{"sweep mode 2", with(14, "2"), "valori accettati: 0 e 1"},
+         Refusal{"sweeps overflow", with(13, "0", with(14, "1e10")), "un numero di sweep positivo"},
+         // Once a run of no point ending in "Finito!" with a header-only file.
+         Refusal{"zero sweeps", with(13, "0", with(14, "0")), "un numero di sweep positivo"},
+         Refusal{"highest current below the lowest", with(11, "-0.5"),
+                 "una corrente massima non minore della minima"},
+         Refusal{"fraction for a menu", with(13, "0.5"), "illeggibile: serve un numero intero"}})),
+    refusal_name);
 
-TEST(IvInput, EndOfInputAtEveryQuestionStops) {
-  const auto answers = valid_answers();
-  for (std::size_t given = 0; given < answers.size(); ++given) {
-    const ProgramRun run = run_program(
-        "jj_iv", lines({answers.begin(), answers.begin() + std::ptrdiff_t(given)}), "", 20);
-    EXPECT_EQ(run.status, 1) << given << " answers";
-    EXPECT_NE(run.errors.find("fine dell'input prima della risposta a"), std::string::npos) << given;
-  }
-}
+INSTANTIATE_TEST_SUITE_P(AllQuestions, DialogueTest,
+                         ::testing::Values(Dialogue{
+                             program, valid_answers(),
+                             "Nome file su cui scrivere caratteristica <I> vs <V> ? "}),
+                         dialogue_name);
 
 }  // namespace
 }  // namespace jj::test

@@ -1,5 +1,6 @@
 // Whole runs of jj_ivnorm: transcripts, the physics of a Shapiro step, and
 // every kind of answer it must refuse.
+#include "program_dialogues.hpp"
 #include "program_runner.hpp"
 
 #include <gtest/gtest.h>
@@ -12,29 +13,16 @@
 namespace jj::test {
 namespace {
 
-// The data lines of a file, as columns of numbers.
-// Console and file of a whole run, byte for byte against transcripts made by
-// an independent literal transcription of the model (tests/reference). The
-// clock is stopped, so that random starts draw the transcription's sequence.
-class IvnormTranscript : public ::testing::TestWithParam<const char*> {};
+const Program program{"jj_ivnorm", "iv.dat"};
 
-TEST_P(IvnormTranscript, ConsoleAndFileMatchByteForByte) {
-  const std::string name = GetParam();
-  const ProgramRun run =
-      run_program_at_clock("jj_ivnorm", test_data("fixtures/ivnorm/" + name + ".in"), "iv.dat");
-  ASSERT_EQ(run.status, 0) << run.errors;
-  EXPECT_EQ(run.errors, "");
-  EXPECT_EQ(run.console, test_data("golden/ivnorm/" + name + ".console"));
-  EXPECT_EQ(run.file, test_data("golden/ivnorm/" + name + ".dat"));
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    EveryMethodAndSweepMode, IvnormTranscript,
-    ::testing::Values("pingpong_method0", "pingpong_method1", "pingpong_method2",
-                      "pingpong_method3", "pingpong_method4", "up_quarter_mesh",
-                      "pingpong_fractional_spans",
-                      "random_method0", "random_method1", "random_method2", "random_method3",
-                      "random_method4"));
+INSTANTIATE_TEST_SUITE_P(EveryMethodAndSweepMode, TranscriptTest,
+                         ::testing::ValuesIn(transcripts_of(
+                             program, "ivnorm",
+                             {"pingpong_method0", "pingpong_method1", "pingpong_method2",
+                              "pingpong_method3", "pingpong_method4", "up_quarter_mesh",
+                              "pingpong_fractional_spans", "random_method0", "random_method1",
+                              "random_method2", "random_method3", "random_method4"})),
+                         transcript_name);
 
 TEST(IvnormRandomStart, EveryPointDrawsItsOwnStartAndNoDownwardSweep) {
   const ProgramRun run = run_program(
@@ -90,71 +78,51 @@ std::vector<std::string> with(std::size_t index, const std::string& answer) {
   return answers;
 }
 
-class IvnormRefusal : public ::testing::TestWithParam<Refusal> {};
-
-TEST_P(IvnormRefusal, StopsWithAMessageNamingTheAcceptedValues) {
-  const Refusal& r = GetParam();
-  const ProgramRun run = run_program("jj_ivnorm", lines(r.answers), "", 20);
-  EXPECT_EQ(run.status, 1) << r.what;
-  EXPECT_NE(run.errors.find(r.message), std::string::npos) << r.what << ": " << run.errors;
-  EXPECT_EQ(run.console.find("Finito"), std::string::npos);
-}
-
 INSTANTIATE_TEST_SUITE_P(
-    UnsoundAnswers, IvnormRefusal,
-    ::testing::Values(
-        Refusal{"BetaC = 0", with(1, "0"), "un BetaC positivo e finito"},
-        Refusal{"BetaC negative", with(1, "-3"), "un BetaC positivo e finito"},
-        Refusal{"BetaC = inf", with(1, "inf"), "un BetaC positivo e finito"},
-        Refusal{"BetaC = nan", with(1, "nan"), "un BetaC positivo e finito"},
-        Refusal{"Omega1 = nan", with(2, "nan"), "un Omega1 finito"},
-        Refusal{"I1 infinite", with(3, "-inf"), "un'ampiezza rf I1 finita"},
-        Refusal{"diverging integration", with(1, "1e-300"), "l'integrazione diverge"},
-        Refusal{"h = 0", with(4, "0"), "una lunghezza di mesh positiva e finita"},
-        Refusal{"h negative", with(4, "-0.1"), "una lunghezza di mesh positiva e finita"},
-        Refusal{"h = nan", with(4, "nan"), "una lunghezza di mesh positiva e finita"},
-        Refusal{"method 5", with(5, "5"), "valori accettati: 0, 1, 2, 3 e 4"},
-        Refusal{"method -1", with(5, "-1"), "valori accettati: 0, 1, 2, 3 e 4"},
-        Refusal{"averaging over no step", with(6, "0.04"), "almeno mezzo mesh step"},
-        Refusal{"averaging span overflows", with(6, "1e300"), "al massimo 2147483647 mesh step"},
-        Refusal{"transient overflows", with(7, "1e300"), "al massimo 2147483647 mesh step"},
-        Refusal{"window ends at infinity", {"iv.dat", "1", "1", "0.5", "1e308", "0", "1.5e308", "0"},
-                "abbastanza breve perche' tau avanzi"},
-        Refusal{"transient ends at infinity", {"iv.dat", "1", "1", "0.5", "1e308", "0", "1e308", "1.5e308"},
-                "abbastanza breve perche' tau avanzi"},
-        Refusal{"infinite current", with(8, "-inf"), "una corrente finita"},
-        Refusal{"zero current step", with(10, "0"), "un passo di corrente positivo"},
-        Refusal{"negative current step", with(10, "-0.25"), "un passo di corrente positivo"},
-        Refusal{"start mode 2", with(11, "2"), "valori accettati: 0 e 1"},
-        Refusal{"sweeps overflow", with(12, "1e10"), "un numero di sweep positivo"},
-        // Once a run of no point ending in "Finito!" with a header-only file.
-        Refusal{"zero sweeps", with(12, "0"), "un numero di sweep positivo"},
-        Refusal{"negative sweeps", with(12, "-2"), "un numero di sweep positivo"},
-        Refusal{"highest current below the lowest", with(9, "-0.5"),
-                "una corrente massima non minore della minima"},
-        Refusal{"sweep mode 3", with(13, "3"), "valori accettati: 0 e 1"},
-        Refusal{"letters for a number", with(2, "one"), "illeggibile: serve un numero"},
-        Refusal{"fraction for a menu", with(5, "1.5"), "illeggibile: serve un numero intero"}),
-    case_name<Refusal>);
+    UnsoundAnswers, RefusalTest,
+    ::testing::ValuesIn(refusals_of(
+        program,
+        {Refusal{"BetaC = 0", with(1, "0"), "un BetaC positivo e finito"},
+         Refusal{"BetaC negative", with(1, "-3"), "un BetaC positivo e finito"},
+         Refusal{"BetaC = inf", with(1, "inf"), "un BetaC positivo e finito"},
+         Refusal{"BetaC = nan", with(1, "nan"), "un BetaC positivo e finito"},
+         Refusal{"Omega1 = nan", with(2, "nan"), "un Omega1 finito"},
+         Refusal{"I1 infinite", with(3, "-inf"), "un'ampiezza rf I1 finita"},
+         Refusal{"diverging integration", with(1, "1e-300"), "l'integrazione diverge"},
+         Refusal{"h = 0", with(4, "0"), "una lunghezza di mesh positiva e finita"},
+         Refusal{"h negative", with(4, "-0.1"), "una lunghezza di mesh positiva e finita"},
+         Refusal{"h = nan", with(4, "nan"), "una lunghezza di mesh positiva e finita"},
+         Refusal{"method 5", with(5, "5"), "valori accettati: 0, 1, 2, 3 e 4"},
+         Refusal{"method -1", with(5, "-1"), "valori accettati: 0, 1, 2, 3 e 4"},
+         Refusal{"averaging over no step", with(6, "0.04"), "almeno mezzo mesh step"},
+         Refusal{"averaging span overflows", with(6, "1e300"), "al massimo 2147483647 mesh step"},
+         Refusal{"transient overflows", with(7, "1e300"), "al massimo 2147483647 mesh step"},
+         Refusal{"window ends at infinity",
+                 {"iv.dat", "1", "1", "0.5", "1e308", "0", "1.5e308", "0"},
+                 "abbastanza breve perche' tau avanzi"},
+         Refusal{"transient ends at infinity",
+                 {"iv.dat", "1", "1", "0.5", "1e308", "0", "1e308", "1.5e308"},
+                 "abbastanza breve perche' tau avanzi"},
+         Refusal{"infinite current", with(8, "-inf"), "una corrente finita"},
+         Refusal{"zero current step", with(10, "0"), "un passo di corrente positivo"},
+         Refusal{"negative current step", with(10, "-0.25"), "un passo di corrente positivo"},
+         Refusal{"start mode 2", with(11, "2"), "valori accettati: 0 e 1"},
+         Refusal{"sweeps overflow", with(12, "1e10"), "un numero di sweep positivo"},
+         // Once a run of no point ending in "Finito!" with a header-only file.
+         Refusal{"zero sweeps", with(12, "0"), "un numero di sweep positivo"},
+         Refusal{"negative sweeps", with(12, "-2"), "un numero di sweep positivo"},
+         Refusal{"highest current below the lowest", with(9, "-0.5"),
+                 "una corrente massima non minore della minima"},
+         Refusal{"sweep mode 3", with(13, "3"), "valori accettati: 0 e 1"},
+         Refusal{"letters for a number", with(2, "one"), "illeggibile: serve un numero"},
+         Refusal{"fraction for a menu", with(5, "1.5"), "illeggibile: serve un numero intero"}})),
+    refusal_name);
 
-TEST(IvnormInput, EndOfInputAtEveryQuestionStops) {
-  const auto answers = valid_answers();
-  for (std::size_t given = 0; given < answers.size(); ++given) {
-    const ProgramRun run = run_program(
-        "jj_ivnorm", lines({answers.begin(), answers.begin() + std::ptrdiff_t(given)}), "", 20);
-    EXPECT_EQ(run.status, 1) << given << " answers";
-    EXPECT_NE(run.errors.find("fine dell'input prima della risposta a"), std::string::npos) << given;
-  }
-}
-
-TEST(IvnormOutput, UncreatableFileStopsBeforeAnyOtherQuestion) {
-  const ProgramRun run = run_program("jj_ivnorm", lines(with(0, "no-such-folder/iv.dat")));
-  EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.console, "Nome file su cui scrivere caratteristica <I> vs <V> ? ");
-  EXPECT_EQ(run.errors,
-            "jj_ivnorm: impossibile creare il file di output \"no-such-folder/iv.dat\": "
-            "No such file or directory\n");
-}
+INSTANTIATE_TEST_SUITE_P(AllQuestions, DialogueTest,
+                         ::testing::Values(Dialogue{
+                             program, valid_answers(),
+                             "Nome file su cui scrivere caratteristica <I> vs <V> ? "}),
+                         dialogue_name);
 
 TEST(IvnormOutput, FailedWritesAreReported) {
   const ProgramRun run = run_program("jj_ivnorm", lines(with(0, "/dev/full")));

@@ -1,6 +1,7 @@
 // The tangent equations and their Gram-Schmidt step, and whole runs of
 // jj_lyap: transcripts, the area contraction law, the independence of the
 // bias points, and the answers it refuses.
+#include "program_dialogues.hpp"
 #include "program_runner.hpp"
 #include "tangent_equations.hpp"
 #include "time_loop.hpp"
@@ -119,6 +120,8 @@ TEST(OrthonormalizeTangents, ReportedChangeMapsStatesAndDerivatives) {
 namespace test {
 namespace {
 
+const Program program{"jj_lyap", "lyap.dat"};
+
 std::vector<std::string> data_lines(const std::string& file) {
   std::vector<std::string> result;
   std::istringstream in(file);
@@ -134,21 +137,12 @@ std::vector<double> columns(const std::string& line) {
   return values;
 }
 
-class LyapTranscript : public ::testing::TestWithParam<const char*> {};
-
-TEST_P(LyapTranscript, ConsoleAndFileMatchByteForByte) {
-  const std::string name = GetParam();
-  const ProgramRun run = run_program("jj_lyap", test_data("fixtures/lyap/" + name + ".in"), "lyap.dat");
-  ASSERT_EQ(run.status, 0) << run.errors;
-  EXPECT_EQ(run.errors, "");
-  EXPECT_EQ(run.console, test_data("golden/lyap/" + name + ".console"));
-  EXPECT_EQ(run.file, test_data("golden/lyap/" + name + ".dat"));
-}
-
 INSTANTIATE_TEST_SUITE_P(
-    BothMethodsWithAndWithoutTransient, LyapTranscript,
-    ::testing::Values("rest_rk4", "grid_rk4", "chaos_rk4_transient", "chaos_adams_transient",
-                      "chaos_adams_no_transient"));
+    BothMethodsWithAndWithoutTransient, TranscriptTest,
+    ::testing::ValuesIn(transcripts_of(program, "lyap",
+                                       {"rest_rk4", "grid_rk4", "chaos_rk4_transient",
+                                        "chaos_adams_transient", "chaos_adams_no_transient"})),
+    transcript_name);
 
 // A linear oscillator with BetaC = 1: the tangent flow has the eigenvalues
 // -0.5 +- 0.866i, and both exponents approach -0.5. The sum counts the 6284
@@ -243,57 +237,44 @@ std::vector<std::string> with(std::size_t index, const std::string& answer) {
   return answers;
 }
 
-class LyapRefusal : public ::testing::TestWithParam<Refusal> {};
-
-TEST_P(LyapRefusal, StopsWithAMessageNamingTheAcceptedValues) {
-  const Refusal& r = GetParam();
-  const ProgramRun run = run_program("jj_lyap", lines(r.answers), "lyap.dat", 20);
-  EXPECT_EQ(run.status, 1) << r.what;
-  EXPECT_NE(run.errors.find(r.message), std::string::npos) << r.what << ": " << run.errors;
-  EXPECT_EQ(run.file, "") << r.what << ": nothing written";
-}
-
 INSTANTIATE_TEST_SUITE_P(
-    UnsoundAnswers, LyapRefusal,
-    ::testing::Values(
-        Refusal{"BetaC = 0", with(1, "0"), "un BetaC positivo e finito"},
-        Refusal{"Omega1 = 0", with(2, "0"), "un Omega1 positivo e finito"},
-        Refusal{"Omega1 negative", with(2, "-0.5"), "un Omega1 positivo e finito"},
-        Refusal{"Omega1 infinite", with(2, "inf"), "un Omega1 positivo e finito"},
-        Refusal{"rf period overflows", with(2, "1e-320"), "un Omega1 positivo e finito"},
-        Refusal{"h = 0", with(4, "0"), "una lunghezza di mesh positiva e finita"},
-        Refusal{"h negative", with(4, "-0.1"), "una lunghezza di mesh positiva e finita"},
-        Refusal{"method 2", with(5, "2"), "valori accettati: 0 e 1"},
-        Refusal{"method -1", with(5, "-1"), "valori accettati: 0 e 1"},
-        Refusal{"negative transient", with(6, "-1"), "un numero di cicli rf da 0"},
-        Refusal{"transient overflows", with(6, "2000000000"), "un numero di cicli rf da 0 a"},
-        Refusal{"no recorded cycle", with(7, "0"), "contiene almeno un"},
-        Refusal{"negative recorded cycles", with(7, "-2"), "un numero di cicli rf da 0 a"},
-        Refusal{"mesh longer than the span", with(4, "100"), "contiene almeno un"},
-        Refusal{"recording overflows", with(7, "2000000000"), "un numero di cicli rf da 0 a"},
-        Refusal{"spans end at infinity",
-                {"lyap.dat", "4", "1e-300", "1.2", "1e308", "0", "20000000", "20000000"},
-                "un numero di cicli rf da 0 a"},
-        Refusal{"infinite current", with(9, "inf"), "una corrente finita"},
-        Refusal{"zero current step", with(10, "0"), "un passo di corrente positivo"},
-        Refusal{"negative current step", with(10, "-0.1"), "un passo di corrente positivo"},
-        Refusal{"sweeps overflow", with(11, "1e10"), "un numero di sweep positivo"},
-        // Once a run of no point ending in "Finito!" with a header-only file.
-        Refusal{"zero sweeps", with(11, "0"), "un numero di sweep positivo"},
-        Refusal{"highest current below the lowest", with(9, "-0.5"),
-                "una corrente massima non minore della minima"},
-        Refusal{"fraction for cycles", with(6, "1.5"), "illeggibile: serve un numero intero"}),
-    case_name<Refusal>);
+    UnsoundAnswers, RefusalTest,
+    ::testing::ValuesIn(refusals_of(
+        program,
+        {Refusal{"BetaC = 0", with(1, "0"), "un BetaC positivo e finito"},
+         Refusal{"Omega1 = 0", with(2, "0"), "un Omega1 positivo e finito"},
+         Refusal{"Omega1 negative", with(2, "-0.5"), "un Omega1 positivo e finito"},
+         Refusal{"Omega1 infinite", with(2, "inf"), "un Omega1 positivo e finito"},
+         Refusal{"rf period overflows", with(2, "1e-320"), "un Omega1 positivo e finito"},
+         Refusal{"h = 0", with(4, "0"), "una lunghezza di mesh positiva e finita"},
+         Refusal{"h negative", with(4, "-0.1"), "una lunghezza di mesh positiva e finita"},
+         Refusal{"method 2", with(5, "2"), "valori accettati: 0 e 1"},
+         Refusal{"method -1", with(5, "-1"), "valori accettati: 0 e 1"},
+         Refusal{"negative transient", with(6, "-1"), "un numero di cicli rf da 0"},
+         Refusal{"transient overflows", with(6, "2000000000"), "un numero di cicli rf da 0 a"},
+         Refusal{"no recorded cycle", with(7, "0"), "contiene almeno un"},
+         Refusal{"negative recorded cycles", with(7, "-2"), "un numero di cicli rf da 0 a"},
+         Refusal{"mesh longer than the span", with(4, "100"), "contiene almeno un"},
+         Refusal{"recording overflows", with(7, "2000000000"), "un numero di cicli rf da 0 a"},
+         Refusal{"spans end at infinity",
+                 {"lyap.dat", "4", "1e-300", "1.2", "1e308", "0", "20000000", "20000000"},
+                 "un numero di cicli rf da 0 a"},
+         Refusal{"infinite current", with(9, "inf"), "una corrente finita"},
+         Refusal{"zero current step", with(10, "0"), "un passo di corrente positivo"},
+         Refusal{"negative current step", with(10, "-0.1"), "un passo di corrente positivo"},
+         Refusal{"sweeps overflow", with(11, "1e10"), "un numero di sweep positivo"},
+         // Once a run of no point ending in "Finito!" with a header-only file.
+         Refusal{"zero sweeps", with(11, "0"), "un numero di sweep positivo"},
+         Refusal{"highest current below the lowest", with(9, "-0.5"),
+                 "una corrente massima non minore della minima"},
+         Refusal{"fraction for cycles", with(6, "1.5"), "illeggibile: serve un numero intero"}})),
+    refusal_name);
 
-TEST(LyapInput, EndOfInputAtEveryQuestionStops) {
-  const auto answers = valid_answers();
-  for (std::size_t given = 0; given < answers.size(); ++given) {
-    const ProgramRun run = run_program(
-        "jj_lyap", lines({answers.begin(), answers.begin() + std::ptrdiff_t(given)}), "", 20);
-    EXPECT_EQ(run.status, 1) << given << " answers";
-    EXPECT_NE(run.errors.find("fine dell'input prima della risposta a"), std::string::npos) << given;
-  }
-}
+INSTANTIATE_TEST_SUITE_P(AllQuestions, DialogueTest,
+                         ::testing::Values(Dialogue{
+                             program, valid_answers(),
+                             "Nome file su cui scrivere spettro di Lyapunov ? "}),
+                         dialogue_name);
 
 }  // namespace
 }  // namespace test

@@ -1,5 +1,6 @@
 // Whole runs of jj_scatter: transcripts, the independence of the bias points,
 // the period-doubling route to chaos, and the answers it refuses.
+#include "program_dialogues.hpp"
 #include "program_runner.hpp"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,8 @@
 
 namespace jj::test {
 namespace {
+
+const Program program{"jj_scatter", "scatter.dat"};
 
 // The data lines of a file, as written, grouped by their I0 column.
 std::map<std::string, std::vector<std::string>> voltages_by_current(const std::string& file) {
@@ -32,24 +35,12 @@ std::size_t data_line_count(const std::string& file) {
   return count;
 }
 
-// Console and file of a whole run, byte for byte against transcripts made by
-// an independent literal transcription (tests/reference/scatter_reference.py).
-class ScatterTranscript : public ::testing::TestWithParam<const char*> {};
-
-TEST_P(ScatterTranscript, ConsoleAndFileMatchByteForByte) {
-  const std::string name = GetParam();
-  const ProgramRun run = run_program("jj_scatter", test_data("fixtures/scatter/" + name + ".in"),
-                                     "scatter.dat");
-  ASSERT_EQ(run.status, 0) << run.errors;
-  EXPECT_EQ(run.errors, "");
-  EXPECT_EQ(run.console, test_data("golden/scatter/" + name + ".console"));
-  EXPECT_EQ(run.file, test_data("golden/scatter/" + name + ".dat"));
-}
-
 INSTANTIATE_TEST_SUITE_P(
-    EveryMethodAndSweepPlan, ScatterTranscript,
-    ::testing::Values("rk4_two_sweeps", "rk4_zero_cycles", "rk4_period_doubling",
-                      "adams_fractional_sweeps", "adams_period_doubling"));
+    EveryMethodAndSweepPlan, TranscriptTest,
+    ::testing::ValuesIn(transcripts_of(program, "scatter",
+                                       {"rk4_two_sweeps", "rk4_zero_cycles", "rk4_period_doubling",
+                                        "adams_fractional_sweeps", "adams_period_doubling"})),
+    transcript_name);
 
 // Every point starts from rest with its own multistep history: the lines of
 // I0 = 0.5 are the same after two other points as in a run of that point
@@ -130,60 +121,42 @@ std::vector<std::string> with(std::size_t index, const std::string& answer) {
   return answers;
 }
 
-class ScatterRefusal : public ::testing::TestWithParam<Refusal> {};
-
-TEST_P(ScatterRefusal, StopsWithAMessageNamingTheAcceptedValues) {
-  const Refusal& r = GetParam();
-  const ProgramRun run = run_program("jj_scatter", lines(r.answers), "scatter.dat", 20);
-  EXPECT_EQ(run.status, 1) << r.what;
-  EXPECT_NE(run.errors.find(r.message), std::string::npos) << r.what << ": " << run.errors;
-  EXPECT_EQ(data_line_count(run.file), 0u) << r.what;
-}
-
 INSTANTIATE_TEST_SUITE_P(
-    UnsoundAnswers, ScatterRefusal,
-    ::testing::Values(
-        Refusal{"BetaC = 0", with(1, "0"), "un BetaC positivo e finito"},
-        Refusal{"Omega1 = 0", with(2, "0"), "un Omega1 positivo e finito"},
-        Refusal{"Omega1 negative", with(2, "-0.5"), "un Omega1 positivo e finito"},
-        Refusal{"h = 0", with(4, "0"), "una lunghezza di mesh positiva e finita"},
-        Refusal{"no mesh step per period", with(4, "13"), "da 1 a 2147483647 mesh step"},
-        Refusal{"steps per period overflow", with(4, "2e-9"), "da 1 a 2147483647 mesh step"},
-        Refusal{"method 2", with(5, "2"), "valori accettati: 0 e 1"},
-        Refusal{"negative transient", with(6, "-2"), "un numero di cicli rf da 0 a "},
-        Refusal{"negative recording", with(7, "-1"), "un numero di cicli rf da 0 a "},
-        Refusal{"recording overflows", with(7, "1000000000"), "un numero di cicli rf da 0 a "},
-        Refusal{"infinite current", with(8, "-inf"), "una corrente finita"},
-        Refusal{"zero current step", with(10, "0"), "un passo di corrente positivo"},
-        Refusal{"negative current step", with(10, "-0.5"), "un passo di corrente positivo"},
-        Refusal{"sweeps overflow", with(11, "1e10"), "un numero di sweep positivo"},
-        // Once a run of no point ending in "Finito!" with a header-only file.
-        Refusal{"zero sweeps", with(11, "0"), "un numero di sweep positivo"},
-        Refusal{"highest current below the lowest", with(9, "-0.5"),
-                "una corrente massima non minore della minima"},
-        Refusal{"fraction for a cycle count", with(6, "1.5"), "illeggibile: serve un numero intero"}),
-    case_name<Refusal>);
+    UnsoundAnswers, RefusalTest,
+    ::testing::ValuesIn(refusals_of(
+        program,
+        {Refusal{"BetaC = 0", with(1, "0"), "un BetaC positivo e finito"},
+         Refusal{"Omega1 = 0", with(2, "0"), "un Omega1 positivo e finito"},
+         Refusal{"Omega1 negative", with(2, "-0.5"), "un Omega1 positivo e finito"},
+         Refusal{"h = 0", with(4, "0"), "una lunghezza di mesh positiva e finita"},
+         Refusal{"no mesh step per period", with(4, "13"), "da 1 a 2147483647 mesh step"},
+         Refusal{"steps per period overflow", with(4, "2e-9"), "da 1 a 2147483647 mesh step"},
+         Refusal{"method 2", with(5, "2"), "valori accettati: 0 e 1"},
+         Refusal{"negative transient", with(6, "-2"), "un numero di cicli rf da 0 a "},
+         Refusal{"negative recording", with(7, "-1"), "un numero di cicli rf da 0 a "},
+         Refusal{"recording overflows", with(7, "1000000000"), "un numero di cicli rf da 0 a "},
+         Refusal{"infinite current", with(8, "-inf"), "una corrente finita"},
+         Refusal{"zero current step", with(10, "0"), "un passo di corrente positivo"},
+         Refusal{"negative current step", with(10, "-0.5"), "un passo di corrente positivo"},
+         Refusal{"sweeps overflow", with(11, "1e10"), "un numero di sweep positivo"},
+         // Once a run of no point ending in "Finito!" with a header-only file.
+         Refusal{"zero sweeps", with(11, "0"), "un numero di sweep positivo"},
+         Refusal{"highest current below the lowest", with(9, "-0.5"),
+                 "una corrente massima non minore della minima"},
+         Refusal{"fraction for a cycle count", with(6, "1.5"),
+                 "illeggibile: serve un numero intero"}})),
+    refusal_name);
 
-TEST(ScatterInput, ValidBaseRunAndEndOfInputAtEveryQuestion) {
-  const auto all = valid_answers();
-  const ProgramRun complete = run_program("jj_scatter", lines(all), "scatter.dat", 20);
+INSTANTIATE_TEST_SUITE_P(AllQuestions, DialogueTest,
+                         ::testing::Values(Dialogue{
+                             program, valid_answers(),
+                             "Nome file su cui scrivere caratteristica <I> vs V_scatter ? "}),
+                         dialogue_name);
+
+TEST(ScatterInput, ValidBaseRunWritesThreeSamplesOfSixPoints) {
+  const ProgramRun complete = run_program("jj_scatter", lines(valid_answers()), "scatter.dat", 20);
   ASSERT_EQ(complete.status, 0) << complete.errors;
   EXPECT_EQ(data_line_count(complete.file), 18u);  // 6 points, N_rec = 188, M = 63: 3 samples
-  for (std::size_t given = 0; given < all.size(); ++given) {
-    const ProgramRun run = run_program(
-        "jj_scatter", lines({all.begin(), all.begin() + std::ptrdiff_t(given)}), "", 20);
-    EXPECT_EQ(run.status, 1) << given << " answers";
-    EXPECT_NE(run.errors.find("fine dell'input prima della risposta a"), std::string::npos) << given;
-  }
-}
-
-TEST(ScatterOutput, UncreatableFileStopsBeforeAnyOtherQuestion) {
-  const ProgramRun run = run_program("jj_scatter", lines(with(0, "no-such-folder/scatter.dat")));
-  EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.console, "Nome file su cui scrivere caratteristica <I> vs V_scatter ? ");
-  EXPECT_EQ(run.errors,
-            "jj_scatter: impossibile creare il file di output \"no-such-folder/scatter.dat\": "
-            "No such file or directory\n");
 }
 
 }  // namespace

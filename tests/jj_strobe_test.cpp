@@ -3,6 +3,7 @@
 // refuses.
 #include "integrators.hpp"
 #include "normalized_model.hpp"
+#include "program_dialogues.hpp"
 #include "program_runner.hpp"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,8 @@
 
 namespace jj::test {
 namespace {
+
+const Program program{"jj_strobe", "strobe.dat"};
 
 std::string ten_decimals(double x) {
   char text[64];
@@ -35,28 +38,16 @@ ProgramRun strobe(const std::vector<std::string>& answers) {
   return run_program("jj_strobe", lines(answers), "strobe.dat");
 }
 
-// Console and file of a whole run, byte for byte against transcripts made by
-// an independent literal transcription (tests/reference/strobe_reference.py).
-// The clock is stopped, so that a random start draws the transcription's.
-class StrobeTranscript : public ::testing::TestWithParam<const char*> {};
-
-TEST_P(StrobeTranscript, ConsoleAndFileMatchByteForByte) {
-  const std::string name = GetParam();
-  const ProgramRun run = run_program_at_clock(
-      "jj_strobe", test_data("fixtures/strobe/" + name + ".in"), "strobe.dat");
-  ASSERT_EQ(run.status, 0) << run.errors;
-  EXPECT_EQ(run.errors, "");
-  EXPECT_EQ(run.console, test_data("golden/strobe/" + name + ".console"));
-  EXPECT_EQ(run.file, test_data("golden/strobe/" + name + ".dat"));
-}
-
 // Both methods and the three start choices; chaotic runs amplify
 // any difference in the last bit to the leading digits within the file.
-INSTANTIATE_TEST_SUITE_P(
-    EveryMethodAndStartChoice, StrobeTranscript,
-    ::testing::Values("rk4_rest", "rk4_no_transient_typed", "rk4_chaotic", "adams_exact_period",
-                      "adams_typed_negative_phase", "adams_zero_recorded", "adams_chaotic",
-                      "random_rk4", "random_adams"));
+INSTANTIATE_TEST_SUITE_P(EveryMethodAndStartChoice, TranscriptTest,
+                         ::testing::ValuesIn(transcripts_of(program, "strobe",
+                                                            {"rk4_rest", "rk4_no_transient_typed",
+                                                             "rk4_chaotic", "adams_exact_period",
+                                                             "adams_typed_negative_phase",
+                                                             "adams_zero_recorded", "adams_chaotic",
+                                                             "random_rk4", "random_adams"})),
+                         transcript_name);
 
 // A random start changes the state only: the header, the times and the
 // number of samples are those of the run at rest.
@@ -240,72 +231,55 @@ std::vector<std::string> with(std::size_t index, const std::string& answer) {
   return answers;
 }
 
-class StrobeRefusal : public ::testing::TestWithParam<Refusal> {};
-
-TEST_P(StrobeRefusal, StopsWithAMessageNamingTheAcceptedValues) {
-  const Refusal& r = GetParam();
-  const ProgramRun run = run_program("jj_strobe", lines(r.answers), "strobe.dat", 20);
-  EXPECT_EQ(run.status, 1) << r.what;
-  EXPECT_NE(run.errors.find(r.message), std::string::npos) << r.what << ": " << run.errors;
-  EXPECT_TRUE(data_rows(run.file).empty()) << r.what;
-}
-
 INSTANTIATE_TEST_SUITE_P(
-    UnsoundAnswers, StrobeRefusal,
-    ::testing::Values(
-        Refusal{"BetaC = 0", with(1, "0"), "un BetaC positivo e finito"},
-        Refusal{"Omega1 = 0", with(2, "0"), "un Omega1 positivo e finito"},
-        Refusal{"Omega1 negative", with(2, "-1"), "un Omega1 positivo e finito"},
-        Refusal{"Omega1 infinite", with(2, "inf"), "un Omega1 positivo e finito"},
-        Refusal{"rf period overflows", with(2, "1e-310"), "un Omega1 positivo e finito"},
-        Refusal{"infinite I0", with(4, "inf"), "una corrente finita"},
-        Refusal{"h = 0", with(5, "0"), "una lunghezza di mesh positiva e finita"},
-        Refusal{"h negative", with(5, "-0.1"), "una lunghezza di mesh positiva e finita"},
-        Refusal{"h = nan", with(5, "nan"), "una lunghezza di mesh positiva e finita"},
-        // T_rf / h = 0.45: M = int(0.95) = 0 steps per period.
-        Refusal{"no mesh step per period", with(5, "14"),
-                "da 1 a 2147483647 mesh step per periodo rf di 6.28319 rad (al massimo 12.5664 rad)"},
-        Refusal{"steps per period overflow", with(5, "1e-9"), "da 1 a 2147483647 mesh step"},
-        Refusal{"method 2", with(6, "2"), "valori accettati: 0 e 1"},
-        Refusal{"method -1", with(6, "-1"), "valori accettati: 0 e 1"},
-        Refusal{"negative transient", with(7, "-1"), "un numero di cicli rf da 0 a "},
-        Refusal{"negative recording", with(8, "-3"), "un numero di cicli rf da 0 a "},
-        // 1e8 cycles of 62.83 steps overflow an int.
-        Refusal{"transient overflows", with(7, "100000000"),
-                "un numero di cicli rf da 0 a 34178263"},
-        Refusal{"recording overflows", with(8, "2000000000"), "un numero di cicli rf da 0 a "},
-        // T_rf = 6.28e307, h = 6e307: after one transient cycle the end of two
-        // recorded cycles lies beyond the largest double.
-        Refusal{"tau cannot advance to the end",
-                {"strobe.dat", "1", "1e-307", "0.5", "0.5", "6e307", "0", "1", "2"},
-                "un numero di cicli rf da 0 a 1"},
-        Refusal{"start choice 3", with(9, "3"), "valori accettati: 0, 1 e 2"},
-        Refusal{"start choice -1", with(9, "-1"), "valori accettati: 0, 1 e 2"},
-        Refusal{"phase nan", with(10, "nan"), "un numero finito"},
-        Refusal{"voltage infinite", with(11, "-inf"), "un numero finito"},
-        Refusal{"letters for a cycle count", with(7, "two"), "illeggibile: serve un numero intero"}),
-    case_name<Refusal>);
+    UnsoundAnswers, RefusalTest,
+    ::testing::ValuesIn(refusals_of(
+        program,
+        {Refusal{"BetaC = 0", with(1, "0"), "un BetaC positivo e finito"},
+         Refusal{"Omega1 = 0", with(2, "0"), "un Omega1 positivo e finito"},
+         Refusal{"Omega1 negative", with(2, "-1"), "un Omega1 positivo e finito"},
+         Refusal{"Omega1 infinite", with(2, "inf"), "un Omega1 positivo e finito"},
+         Refusal{"rf period overflows", with(2, "1e-310"), "un Omega1 positivo e finito"},
+         Refusal{"infinite I0", with(4, "inf"), "una corrente finita"},
+         Refusal{"h = 0", with(5, "0"), "una lunghezza di mesh positiva e finita"},
+         Refusal{"h negative", with(5, "-0.1"), "una lunghezza di mesh positiva e finita"},
+         Refusal{"h = nan", with(5, "nan"), "una lunghezza di mesh positiva e finita"},
+         // T_rf / h = 0.45: M = int(0.95) = 0 steps per period.
+         Refusal{
+             "no mesh step per period", with(5, "14"),
+             "da 1 a 2147483647 mesh step per periodo rf di 6.28319 rad (al massimo 12.5664 rad)"},
+         Refusal{"steps per period overflow", with(5, "1e-9"), "da 1 a 2147483647 mesh step"},
+         Refusal{"method 2", with(6, "2"), "valori accettati: 0 e 1"},
+         Refusal{"method -1", with(6, "-1"), "valori accettati: 0 e 1"},
+         Refusal{"negative transient", with(7, "-1"), "un numero di cicli rf da 0 a "},
+         Refusal{"negative recording", with(8, "-3"), "un numero di cicli rf da 0 a "},
+         // 1e8 cycles of 62.83 steps overflow an int.
+         Refusal{"transient overflows", with(7, "100000000"),
+                 "un numero di cicli rf da 0 a 34178263"},
+         Refusal{"recording overflows", with(8, "2000000000"), "un numero di cicli rf da 0 a "},
+         // T_rf = 6.28e307, h = 6e307: after one transient cycle the end of two
+         // recorded cycles lies beyond the largest double.
+         Refusal{"tau cannot advance to the end",
+                 {"strobe.dat", "1", "1e-307", "0.5", "0.5", "6e307", "0", "1", "2"},
+                 "un numero di cicli rf da 0 a 1"},
+         Refusal{"start choice 3", with(9, "3"), "valori accettati: 0, 1 e 2"},
+         Refusal{"start choice -1", with(9, "-1"), "valori accettati: 0, 1 e 2"},
+         Refusal{"phase nan", with(10, "nan"), "un numero finito"},
+         Refusal{"voltage infinite", with(11, "-inf"), "un numero finito"},
+         Refusal{"letters for a cycle count", with(7, "two"),
+                 "illeggibile: serve un numero intero"}})),
+    refusal_name);
 
-TEST(StrobeInput, ValidBaseRunAndEndOfInputAtEveryQuestion) {
-  const auto all = valid_answers();
-  const ProgramRun complete = run_program("jj_strobe", lines(all), "strobe.dat", 20);
+INSTANTIATE_TEST_SUITE_P(AllQuestions, DialogueTest,
+                         ::testing::Values(Dialogue{
+                             program, valid_answers(),
+                             "Nome file su cui scrivere traiettoria phi e v ? "}),
+                         dialogue_name);
+
+TEST(StrobeInput, ValidBaseRunWritesThreeSamples) {
+  const ProgramRun complete = run_program("jj_strobe", lines(valid_answers()), "strobe.dat", 20);
   ASSERT_EQ(complete.status, 0) << complete.errors;
   EXPECT_EQ(data_rows(complete.file).size(), 3u);  // N_rec = 188, M = 63
-  for (std::size_t given = 0; given < all.size(); ++given) {
-    const ProgramRun run = run_program(
-        "jj_strobe", lines({all.begin(), all.begin() + std::ptrdiff_t(given)}), "", 20);
-    EXPECT_EQ(run.status, 1) << given << " answers";
-    EXPECT_NE(run.errors.find("fine dell'input prima della risposta a"), std::string::npos) << given;
-  }
-}
-
-TEST(StrobeOutput, UncreatableFileStopsBeforeAnyOtherQuestion) {
-  const ProgramRun run = run_program("jj_strobe", lines(with(0, "no-such-folder/strobe.dat")));
-  EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.console, "Nome file su cui scrivere traiettoria phi e v ? ");
-  EXPECT_EQ(run.errors,
-            "jj_strobe: impossibile creare il file di output \"no-such-folder/strobe.dat\": "
-            "No such file or directory\n");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Whole runs of jj_trace: transcripts, the random start, the mean voltage on
 // a Shapiro step, and every kind of answer it must refuse.
+#include "program_dialogues.hpp"
 #include "program_runner.hpp"
 
 #include <gtest/gtest.h>
@@ -13,29 +14,7 @@
 namespace jj::test {
 namespace {
 
-int count_of(const std::string& text, const std::string& part) {
-  int n = 0;
-  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-  return n;
-}
-
-// Console and file of a whole run, byte for byte against transcripts made by
-// an independent literal transcription (tests/reference/trace_reference.py).
-// The clock is stopped, so that a random start draws the transcription's.
-class TraceTranscript : public ::testing::TestWithParam<const char*> {};
-
-TEST_P(TraceTranscript, ConsoleAndFileMatchByteForByte) {
-  const std::string name = GetParam();
-  const ProgramRun run =
-      run_program_at_clock("jj_trace", test_data("fixtures/trace/" + name + ".in"), "trace.dat");
-  ASSERT_EQ(run.status, 0) << run.errors;
-  EXPECT_EQ(run.console, test_data("golden/trace/" + name + ".console"));
-  EXPECT_EQ(run.file, test_data("golden/trace/" + name + ".dat"));
-  // Only a unit answer on no menu is told about, once per such answer.
-  const bool off_menu = name.find("off_menu") != std::string::npos;
-  EXPECT_EQ(count_of(run.errors, "jj_trace: avviso: "), off_menu ? 3 : 0) << run.errors;
-  EXPECT_EQ(count_of(run.errors, "\n"), off_menu ? 3 : 0) << run.errors;
-}
+const Program program{"jj_trace", "trace.dat"};
 
 // Every law and method; rf on, off and switched by an answer other than 1;
 // averaging off (the window stretched over the recording), on with a window
@@ -44,13 +23,16 @@ TEST_P(TraceTranscript, ConsoleAndFileMatchByteForByte) {
 // length; a negative phase; a junction at rest, whose step number is 0/0;
 // random starts.
 INSTANTIATE_TEST_SUITE_P(
-    EveryLawMethodAndUnit, TraceTranscript,
-    ::testing::Values("law0_rk4_rf_avg_overwrite_seconds", "law1_adams3_norf_noavg_plasma",
-                      "law2_adams4_rf_avg_characteristic", "law0_am5_rf_noavg_negative_phase",
-                      "law2_am6_rf2_stretched_window_off_menu", "law1_rk4_rest_norf_avg",
-                      "law1_rk4_rf_zero_recording", "law0_adams3_negative_recording", "law0_rk4_chaotic_mean",
-                      "law1_adams4_chaotic_mean", "law2_am6_chaotic_mean", "random_law0_rk4",
-                      "random_law2_am6"));
+    EveryLawMethodAndUnit, TranscriptTest,
+    ::testing::ValuesIn(transcripts_of(
+        program, "trace",
+        {"law0_rk4_rf_avg_overwrite_seconds", "law1_adams3_norf_noavg_plasma",
+         "law2_adams4_rf_avg_characteristic", "law0_am5_rf_noavg_negative_phase",
+         "law2_am6_rf2_stretched_window_off_menu", "law1_rk4_rest_norf_avg",
+         "law1_rk4_rf_zero_recording", "law0_adams3_negative_recording", "law0_rk4_chaotic_mean",
+         "law1_adams4_chaotic_mean", "law2_am6_chaotic_mean", "random_law0_rk4", "random_law2_am6"},
+        3)),
+    transcript_name);
 
 // Answers of law0_rk4_rf_avg_overwrite_seconds up to the start mode.
 const std::vector<std::string> rf_junction = {"trace.dat", "0.1", "1",  "0", "1.814", "0.12",
@@ -125,8 +107,8 @@ TEST(TracePhysics, MeanVoltageOnAShapiroStepIsAWholeNumberOfSteps) {
 // Law 0: file, Ic, C, law, R_normal, I0, rf, f, I1, h, method, T_rec,
 // averaging, T_avg, T_tr, start, phi(0), V(0), three units.
 std::vector<std::string> valid_answers() {
-  return {"t.dat", "1", "1", "0", "10", "0.5", "1", "100", "0.5", "0.1", "0",
-          "10",    "1", "5", "2", "1",  "0.3", "0.1", "1", "1",   "1"};
+  return {"trace.dat", "1", "1", "0", "10", "0.5", "1",   "100", "0.5", "0.1", "0",
+          "10",        "1", "5", "2", "1",  "0.3", "0.1", "1",   "1",   "1"};
 }
 
 std::vector<std::string> with(std::size_t index, const std::string& answer,
@@ -137,81 +119,69 @@ std::vector<std::string> with(std::size_t index, const std::string& answer,
 
 // Law 1: ..., law, V_gap, R_subgap, R_normal, I0, ...
 std::vector<std::string> piecewise_answers() {
-  return {"t.dat", "1", "1", "1", "2.8", "100", "10", "0.5", "0", "0.1", "0", "10", "0",
-          "1", "0.3", "0.1", "1", "1", "1"};
+  return {"trace.dat", "1",  "1", "1", "2.8", "100", "10", "0.5", "0", "0.1",
+          "0",         "10", "0", "1", "0.3", "0.1", "1",  "1",   "1"};
 }
 
 // Law 2: ..., law, V_depth, V_gap, R_subgap, R_normal, I0, ...
 std::vector<std::string> continuous_answers() {
-  return {"t.dat", "1", "1", "2", "0.1", "2.8", "100", "10", "0.5", "0", "0.1", "0", "10", "0",
-          "1", "0.3", "0.1", "1", "1", "1"};
-}
-
-class TraceRefusal : public ::testing::TestWithParam<Refusal> {};
-
-TEST_P(TraceRefusal, StopsWithAMessageNamingTheAcceptedValues) {
-  const Refusal& r = GetParam();
-  const ProgramRun run = run_program("jj_trace", lines(r.answers), "", 20);
-  EXPECT_EQ(run.status, 1) << r.what;
-  EXPECT_NE(run.errors.find(r.message), std::string::npos) << r.what << ": " << run.errors;
-  EXPECT_EQ(run.console.find("Finito"), std::string::npos);
+  return {"trace.dat", "1", "1",  "2", "0.1", "2.8", "100", "10", "0.5", "0",
+          "0.1",       "0", "10", "0", "1",   "0.3", "0.1", "1",  "1",   "1"};
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    UnsoundAnswers, TraceRefusal,
-    ::testing::Values(
-        Refusal{"law 3", with(3, "3"), "valori accettati: 0, 1 e 2"},
-        Refusal{"law -1", with(3, "-1"), "valori accettati: 0, 1 e 2"},
-        Refusal{"zero critical current", with(1, "0"), "una corrente critica (mA) positiva e finita"},
-        Refusal{"negative critical current", with(1, "-1"), "una corrente critica (mA) positiva e finita"},
-        Refusal{"zero capacitance", with(2, "0"), "una capacita' (pF) positiva e finita"},
-        Refusal{"infinite capacitance", with(2, "inf"), "una capacita' (pF) positiva e finita"},
-        Refusal{"zero resistance", with(4, "0"), "una resistenza positiva e finita"},
-        Refusal{"resistance nan", with(4, "nan"), "una resistenza positiva e finita"},
-        Refusal{"negative subgap resistance", with(5, "-100", piecewise_answers()),
-                "una resistenza positiva e finita"},
-        Refusal{"infinite gap voltage", with(4, "inf", piecewise_answers()),
-                "una tensione di gap finita"},
-        Refusal{"zero gap depth", with(4, "0", continuous_answers()),
-                "una larghezza del gradino di gap (mV) positiva e finita"},
-        Refusal{"negative gap depth", with(4, "-0.1", continuous_answers()),
-                "una larghezza del gradino di gap (mV) positiva e finita"},
-        Refusal{"infinite dc current", with(5, "inf"), "una corrente finita (mA)"},
-        Refusal{"infinite rf frequency", with(7, "-inf"), "una frequenza finita (GHz)"},
-        Refusal{"rf amplitude nan", with(8, "nan"), "una corrente finita (mA)"},
-        Refusal{"h = 0", with(9, "0"), "una lunghezza di mesh positiva e finita"},
-        Refusal{"h negative", with(9, "-0.1"), "una lunghezza di mesh positiva e finita"},
-        Refusal{"method 5", with(10, "5"), "valori accettati: 0, 1, 2, 3 e 4"},
-        Refusal{"recording overflows", with(11, "1e300"), "al massimo 2147483647 mesh step"},
-        Refusal{"averaging span overflows", with(13, "1e300"), "al massimo 2147483647 mesh step"},
-        Refusal{"transient overflows", with(14, "-1e300"), "al massimo 2147483647 mesh step"},
-        Refusal{"window of no mesh step", with(11, "0", with(13, "0.01", with(14, "0"))),
-                "la finestra della media contiene da 1 a 2147483647 mesh step"},
-        Refusal{"stretched window overflows",
-                with(11, "1e6", with(13, "0", with(14, "-2.147e8"))),
-                "la finestra della media contiene da 1 a 2147483647 mesh step"},
-        Refusal{"whole run overflows", with(13, "2e8", with(14, "2e8")),
-                "entro 2147483647 mesh step"},
-        Refusal{"start mode 2", with(15, "2"), "valori accettati: 0 e 1"},
-        Refusal{"phase nan", with(16, "nan"), "un numero finito"},
-        Refusal{"letters for a number", with(2, "one"), "illeggibile: serve un numero"},
-        Refusal{"fraction for a menu", with(10, "1.5"), "illeggibile: serve un numero intero"}),
-    case_name<Refusal>);
+    UnsoundAnswers, RefusalTest,
+    ::testing::ValuesIn(refusals_of(
+        program,
+        {Refusal{"law 3", with(3, "3"), "valori accettati: 0, 1 e 2"},
+         Refusal{"law -1", with(3, "-1"), "valori accettati: 0, 1 e 2"},
+         Refusal{"zero critical current", with(1, "0"),
+                 "una corrente critica (mA) positiva e finita"},
+         Refusal{"negative critical current", with(1, "-1"),
+                 "una corrente critica (mA) positiva e finita"},
+         Refusal{"zero capacitance", with(2, "0"), "una capacita' (pF) positiva e finita"},
+         Refusal{"infinite capacitance", with(2, "inf"), "una capacita' (pF) positiva e finita"},
+         Refusal{"zero resistance", with(4, "0"), "una resistenza positiva e finita"},
+         Refusal{"resistance nan", with(4, "nan"), "una resistenza positiva e finita"},
+         Refusal{"negative subgap resistance", with(5, "-100", piecewise_answers()),
+                 "una resistenza positiva e finita"},
+         Refusal{"infinite gap voltage", with(4, "inf", piecewise_answers()),
+                 "una tensione di gap finita"},
+         Refusal{"zero gap depth", with(4, "0", continuous_answers()),
+                 "una larghezza del gradino di gap (mV) positiva e finita"},
+         Refusal{"negative gap depth", with(4, "-0.1", continuous_answers()),
+                 "una larghezza del gradino di gap (mV) positiva e finita"},
+         Refusal{"infinite dc current", with(5, "inf"), "una corrente finita (mA)"},
+         Refusal{"infinite rf frequency", with(7, "-inf"), "una frequenza finita (GHz)"},
+         Refusal{"rf amplitude nan", with(8, "nan"), "una corrente finita (mA)"},
+         Refusal{"h = 0", with(9, "0"), "una lunghezza di mesh positiva e finita"},
+         Refusal{"h negative", with(9, "-0.1"), "una lunghezza di mesh positiva e finita"},
+         Refusal{"method 5", with(10, "5"), "valori accettati: 0, 1, 2, 3 e 4"},
+         Refusal{"recording overflows", with(11, "1e300"), "al massimo 2147483647 mesh step"},
+         Refusal{"averaging span overflows", with(13, "1e300"), "al massimo 2147483647 mesh step"},
+         Refusal{"transient overflows", with(14, "-1e300"), "al massimo 2147483647 mesh step"},
+         Refusal{"window of no mesh step", with(11, "0", with(13, "0.01", with(14, "0"))),
+                 "la finestra della media contiene da 1 a 2147483647 mesh step"},
+         Refusal{"stretched window overflows", with(11, "1e6", with(13, "0", with(14, "-2.147e8"))),
+                 "la finestra della media contiene da 1 a 2147483647 mesh step"},
+         Refusal{"whole run overflows", with(13, "2e8", with(14, "2e8")),
+                 "entro 2147483647 mesh step"},
+         Refusal{"start mode 2", with(15, "2"), "valori accettati: 0 e 1"},
+         Refusal{"phase nan", with(16, "nan"), "un numero finito"},
+         Refusal{"letters for a number", with(2, "one"), "illeggibile: serve un numero"},
+         Refusal{"fraction for a menu", with(10, "1.5"), "illeggibile: serve un numero intero"}})),
+    refusal_name);
+
+INSTANTIATE_TEST_SUITE_P(AllQuestions, DialogueTest,
+                         ::testing::Values(Dialogue{
+                             program, valid_answers(),
+                             "Nome file su cui scrivere traiettoria del sistema ? "}),
+                         dialogue_name);
 
 TEST(TraceInput, ValidBaseAnswersRun) {
-  const ProgramRun run = run_program("jj_trace", lines(valid_answers()), "t.dat");
+  const ProgramRun run = run_program("jj_trace", lines(valid_answers()), "trace.dat");
   EXPECT_EQ(run.status, 0) << run.errors;
   EXPECT_EQ(run.errors, "");
-}
-
-TEST(TraceInput, EndOfInputAtEveryQuestionStops) {
-  const auto answers = valid_answers();
-  for (std::size_t given = 0; given < answers.size(); ++given) {
-    const ProgramRun run = run_program(
-        "jj_trace", lines({answers.begin(), answers.begin() + std::ptrdiff_t(given)}), "", 20);
-    EXPECT_EQ(run.status, 1) << given << " answers";
-    EXPECT_NE(run.errors.find("fine dell'input prima della risposta a"), std::string::npos) << given;
-  }
 }
 
 }  // namespace
