@@ -83,9 +83,14 @@ def mesh_advice(h: float, omega1: float, precision: float = _WHOLE) -> str | Non
             f"(M = {math.ceil(steps)}), or leave h unset")
 
 
-def window_advice(steps: int, h: float, omega1: float, precision: float = _WHOLE) -> str | None:
+_WINDOW_FIX = ("cycles_avg= and h unset, or h = 2 pi/(Omega1 M) and t_avg = C 2 pi/Omega1")
+
+
+def window_advice(steps: int, h: float, omega1: float, precision: float = _WHOLE,
+                  fix: str = _WINDOW_FIX) -> str | None:
     """None when an averaging window of ``steps`` mesh steps of h is whole rf
-    periods; otherwise what goes wrong and the fix."""
+    periods; otherwise what goes wrong and ``fix``, the settings that mend it
+    (by default an IV function's)."""
     if not omega1 > 0:
         return None
     period = rf_period(omega1)
@@ -95,8 +100,7 @@ def window_advice(steps: int, h: float, omega1: float, precision: float = _WHOLE
     return (f"the averaging window of {steps * h:.6g} (= {cycles:.6g} rf periods of "
             f"{period:.6g}) is not whole rf periods: the mean voltage keeps part of the rf "
             f"oscillation and Shapiro steps tilt; use a window of whole periods with a mesh "
-            f"that divides the period (cycles_avg= and h unset, or h = 2 pi/(Omega1 M) and "
-            f"t_avg = C 2 pi/Omega1)")
+            f"that divides the period ({fix})")
 
 
 def warn(*advice: str | None, stacklevel: int = 3) -> None:

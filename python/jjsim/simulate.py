@@ -1264,7 +1264,9 @@ def trace_physical(i_c_mA: float, c_pF: float, i0_mA: float, *, law: str = "cons
     t_rec: the recording in span_unit (whole mesh steps).
     t_avg: None, or an averaging window in span_unit: the run then goes on to
         the end of t_tr + t_avg (a window ending before the recording is
-        stretched to its end) and mean_v is the mean voltage over it.
+        stretched to its end) and mean_v is the mean voltage over it. With
+        rf, a window that is not whole rf periods warns
+        (jjsim.IncommensurateWarning): the mean keeps part of the oscillation.
     t_tr: the transient before the window in span_unit (0 without t_avg).
     span_unit: the unit of h and the time spans: 'plasma' (1/omega_p, the
         model's own), 'characteristic' (1/omega_c of r_normal), 's', 'ns' or
@@ -1343,6 +1345,13 @@ def trace_physical(i_c_mA: float, c_pF: float, i0_mA: float, *, law: str = "cons
                   every=every, time_unit=time_unit,
                   voltage_unit=voltage_unit, current_unit=current_unit, mode=mode,
                   n_rec=d["n_rec"], n_avg=d["n_avg"], n_tr=d["n_tr"], **derived)
+    if averaging and e["rf_on"] and derived["i1"]:
+        # The window the engine averaged over (a window ending before the
+        # recording is stretched to its end), in the model's plasma units.
+        rf_periods.warn(rf_periods.window_advice(
+            d["n_avg"], h, derived["omega1"],
+            fix="h = 2 pi/(Omega1 M) and t_avg = C 2 pi/Omega1 in the plasma units, Omega1 = "
+                "omega_rf/omega_p, or the same in span_unit"))
     if temperature_K:
         # The noise has no bound: finite values only, as the noisy runs check.
         params.update(method="baoab", temperature_K=temperature_K, gamma=d["gamma"])

@@ -72,6 +72,23 @@ def test_an_explicit_incommensurate_mesh_is_kept_with_one_warning_the_analysis_r
     assert incommensurate(from_file) == [warning]
 
 
+def test_a_physical_trace_warns_of_a_mean_over_part_of_an_rf_period(jjsim):
+    # 628.3 plasma units are 99.996 periods of 87.73 GHz: warned, with a fix
+    # this function takes (it has no cycles_avg); 100 whole periods are not.
+    args = (0.1, 1, 0.12)
+    kwargs = dict(r_normal=1.814, f_rf_GHz=87.73, i_rf_mA=0.1, t_tr=200)
+    with pytest.warns(UserWarning) as record:
+        r = jjsim.trace_physical(*args, h=0.01, t_rec=62.83, t_avg=628.3, **kwargs)
+    (warning,) = incommensurate(record)
+    assert "not whole rf periods" in warning and "cycles_avg" not in warning
+    period = TWO_PI / r.params["omega1"]
+    with warnings.catch_warnings(record=True) as record:
+        warnings.simplefilter("always")
+        jjsim.trace_physical(*args, h=period / 628, t_rec=10 * period, t_avg=100 * period,
+                             **kwargs)
+    assert incommensurate(record) == []
+
+
 def test_sections_sample_one_rf_phase_by_default(jjsim):
     from jjsim import analysis
     kwargs = dict(omega1=0.3, i1=1.4, cycles_tr=300, cycles_rec=64)
