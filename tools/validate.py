@@ -24,6 +24,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import warnings
 from dataclasses import dataclass
 
 import numpy as np
@@ -497,8 +498,12 @@ def physical_rows(run, rows, figures):
     # The README's jj_trace example: 87.73 GHz, mean over 628.3 after 200 (units of 1/omega_p).
     trace_mean = {}
     for mode in ("faithful", "accurate"):
-        trace = jjsim.trace_physical(ic, c, 0.12, r_normal=r, f_rf_GHz=87.73, i_rf_mA=0.1, h=0.01, t_rec=62.83,
-                                     t_avg=628.3, t_tr=200.0, mode=mode)
+        # The example's window is not whole rf periods, as the row says: the
+        # warning would only repeat it.
+        with warnings.catch_warnings():
+            warnings.simplefilter("ignore", jjsim.IncommensurateWarning)
+            trace = jjsim.trace_physical(ic, c, 0.12, r_normal=r, f_rf_GHz=87.73, i_rf_mA=0.1, h=0.01,
+                                         t_rec=62.83, t_avg=628.3, t_tr=200.0, mode=mode)
         trace_mean[mode] = trace.mean_v
         rows.append(Row("Physical model", "README's jj_trace example: mean voltage at 87.73 GHz (mV)",
                         87.73e9 / TWO_E_OVER_H * 1e3, "V = f h/2e (CODATA)", trace.mean_v,
