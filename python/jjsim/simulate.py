@@ -358,19 +358,16 @@ _STABLE_H_PER_BETA_C = {row["key"]: row["stable_h"] for row in _engine.method_ta
 
 
 def _voltage_bound(scale, i0, i1, v0=0.0):
-    """The largest |v| a driven junction reaches: BetaC v' = F - v (the
-    normalized model, F = I0 + I1 sin(Omega1 tau) - sin phi) pulls v toward
-    F, |F| <= |I0| + |I1| + 1, so |v| never exceeds that or its start |v0|
-    (scale 1). In the physical model's plasma units v' = F - v / sqrt(BetaC)
-    pulls v toward sqrt(BetaC) F: scale is sqrt(BetaC) of the largest
-    resistance."""
-    drive = float(np.max(np.abs(i0), initial=0.0)) + abs(i1) + 1.0
-    return max(float(np.max(np.abs(v0), initial=0.0)), scale * drive)
+    """The engine's bound on |v| (voltage_bound.hpp: drive and damping keep
+    |v| below max(|v0|, scale (|I0| + |I1| + 1))) for the largest |I0| and
+    |v0| of a run; scale 1 in the normalized model, sqrt(BetaC) of the
+    largest resistance in the physical model's plasma units."""
+    return _engine.voltage_bound(scale, float(np.max(np.abs(i0), initial=0.0)), abs(i1),
+                                 float(np.max(np.abs(v0), initial=0.0)))
 
 
-# An integration that stays faithful to the flow stays within the bound; one
-# that leaves it by this factor has diverged (its error is of the solution's size).
-_BOUND_MARGIN = 2.0
+# Beyond the bound by this factor a run has diverged (the engine's rule).
+_BOUND_MARGIN = _engine.voltage_bound_margin
 
 
 def _stable(h, method, damping_time, *arrays, bound=None, bounded=()):

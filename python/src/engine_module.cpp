@@ -13,6 +13,7 @@
 #include "time_loop.hpp"
 #include "trajectories.hpp"
 #include "voltage_average.hpp"
+#include "voltage_bound.hpp"
 #include "watched_run.hpp"
 
 #include <pybind11/numpy.h>
@@ -443,6 +444,12 @@ PYBIND11_MODULE(_engine, m) {
   // The engine's rounding of a span to whole mesh steps and its rf period,
   // for the advice jjsim gives on spans.
   m.def("span_to_steps", &span_to_steps);
+  // The divergence rule of voltage_bound.hpp: the bound drive and damping
+  // give |v|, and the factor beyond it that is divergence.
+  m.def("voltage_bound", [](double scale, double I0, double I1, double v0) {
+    return voltage_bound(scale, I0, I1, v0);
+  });
+  m.attr("voltage_bound_margin") = voltage_bound_margin;
   m.def("rf_period", &rf_period);
   m.def("default_threads", &default_thread_count);
   add_noise_runs(m);
