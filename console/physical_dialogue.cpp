@@ -10,69 +10,40 @@
 namespace jj {
 namespace {
 
-bool positive_finite(double x) { return x > 0 && std::isfinite(x); }
-
 // ---- Refusals ----------------------------------------------------------------
-// The normalization divides by Ic and by V_plasma, and the damping by
-// sqrt(BetaC): each must come out a positive, finite number.
+// The engine's rules for each entry, checked with the entries asked before it.
 
-std::string check_critical_current(double I_c) {
-  return positive_finite(I_c) ? "" : "una corrente critica (mA) positiva e finita";
+std::string critical_current_refused(double I_c) { return in_words(check_critical_current(I_c)); }
+
+AnswerCheck<double> capacitance_check(const PhysicalEntries& e) {
+  return [&e](double C) { return in_words(check_capacitance(e, C)); };
 }
 
-AnswerCheck<double> check_capacitance(const PhysicalEntries& e) {
-  return [&e](double C) -> std::string {
-    const double omega_p = plasma_frequency(e.I_c, C);
-    return positive_finite(C) && positive_finite(omega_p) &&
-                   positive_finite(plasma_voltage(omega_p))
-               ? ""
-               : "una capacita' (pF) positiva e finita, con una pulsazione di plasma positiva e finita";
-  };
+AnswerCheck<double> gap_width_check(const PhysicalEntries& e) {
+  return [&e](double V_depth) { return in_words(check_gap_width(e, V_depth)); };
 }
 
-AnswerCheck<double> check_gap_depth(const PhysicalEntries& e) {
-  return [&e](double V_depth) -> std::string {
-    return positive_finite(V_depth) && positive_finite(V_depth / physical_params(e).V_plasma)
-               ? ""
-               : "una larghezza del gradino di gap (mV) positiva e finita: la legge continua "
-                 "divide per essa";
-  };
+AnswerCheck<double> gap_voltage_check(const PhysicalEntries& e) {
+  return [&e](double V_gap) { return in_words(check_gap_voltage(e, V_gap)); };
 }
 
-AnswerCheck<double> check_gap_voltage(const PhysicalEntries& e) {
-  return [&e](double V_gap) -> std::string {
-    return std::isfinite(V_gap / physical_params(e).V_plasma) ? "" : "una tensione di gap finita (mV)";
-  };
+AnswerCheck<double> resistance_check(const PhysicalEntries& e, Quantity which) {
+  return [&e, which](double R) { return in_words(check_resistance(e, which, R)); };
 }
 
-AnswerCheck<double> check_resistance(const PhysicalEntries& e) {
-  return [&e](double R) -> std::string {
-    return positive_finite(R) && positive_finite(beta_c_of(R, e.I_c, e.C))
-               ? ""
-               : "una resistenza positiva e finita (Ohm), con BetaC = 3.0386 Ic R^2 C "
-                 "positivo e finito";
-  };
+AnswerCheck<double> current_check(const PhysicalEntries& e, Quantity which) {
+  return [&e, which](double I) { return in_words(check_junction_current(e, which, I)); };
 }
 
-// A current in mA, normalized to Ic.
-AnswerCheck<double> check_bias(const PhysicalEntries& e) {
-  return [&e](double I) -> std::string {
-    return std::isfinite(I / e.I_c) ? "" : "una corrente finita (mA)";
-  };
-}
-
-AnswerCheck<double> check_rf_frequency_GHz(const PhysicalEntries& e) {
-  return [&e](double f) -> std::string {
-    return std::isfinite(angular_frequency_of_GHz(f) / physical_params(e).omega_p) ? ""
-                                                                  : "una frequenza finita (GHz)";
-  };
+AnswerCheck<double> rf_frequency_check(const PhysicalEntries& e) {
+  return [&e](double f) { return in_words(check_rf_frequency_GHz(e, f)); };
 }
 
 // ---- Blocks -------------------------------------------------------------------
 
 void ask_constant_resistance(Dialogue& dialogue, PhysicalEntries& e) {
   dialogue.say("1 == 1 Ohm\n");
-  e.R_normal = dialogue.ask_double("R_normal ? ", check_resistance(e));
+  e.R_normal = dialogue.ask_double("R_normal ? ", resistance_check(e, Quantity::normal_resistance));
   const PhysicalParams p = physical_params(e);
   dialogue.say("Pulsazione caratteristica (rad/s) = %e\n", p.omega_c);
   dialogue.say("BetaC_normal = %lf\n", p.BetaC_normal);
@@ -80,10 +51,10 @@ void ask_constant_resistance(Dialogue& dialogue, PhysicalEntries& e) {
 
 void ask_gap_and_resistances(Dialogue& dialogue, PhysicalEntries& e) {
   dialogue.say("1 == 1 mV\n");
-  e.V_gap = dialogue.ask_double("Tensione di gap ? ", check_gap_voltage(e));
+  e.V_gap = dialogue.ask_double("Tensione di gap ? ", gap_voltage_check(e));
   dialogue.say("1 == 1 Ohm\n");
-  e.R_subgap = dialogue.ask_double("R_subgap ? ", check_resistance(e));
-  e.R_normal = dialogue.ask_double("R_normal ? ", check_resistance(e));
+  e.R_subgap = dialogue.ask_double("R_subgap ? ", resistance_check(e, Quantity::subgap_resistance));
+  e.R_normal = dialogue.ask_double("R_normal ? ", resistance_check(e, Quantity::normal_resistance));
   const PhysicalParams p = physical_params(e);
   dialogue.say("BetaC_subgap = %lf, BetaC_normal = %lf\n", p.BetaC_subgap, p.BetaC_normal);
 }
@@ -95,7 +66,7 @@ void ask_rf(Dialogue& dialogue, PhysicalEntries& e) {
   e.rf_on = dialogue.ask_int("Inserire rf ? ");
   if (e.rf_on != 1) return;
   dialogue.say("1 == 1 GHz\n");
-  e.f_rf = dialogue.ask_double("Frequenza rf ? ", check_rf_frequency_GHz(e));
+  e.f_rf = dialogue.ask_double("Frequenza rf ? ", rf_frequency_check(e));
   const PhysicalParams p = physical_params(e);
   dialogue.say("Pulsazione normalizzata alla pulsazione di plasma %lf\n", p.Omega1);
   if (p.law == ResistanceLaw::constant)
@@ -104,7 +75,7 @@ void ask_rf(Dialogue& dialogue, PhysicalEntries& e) {
   dialogue.say("Step armonici in corrispondenza di %lf mV (normalizzato %lf)\n",
                p.Omega1 * p.V_plasma, p.Omega1);
   dialogue.say("1 == 1 mA\n");
-  e.I_rf = dialogue.ask_double("Ampiezza rf ? ", check_bias(e));
+  e.I_rf = dialogue.ask_double("Ampiezza rf ? ", current_check(e, Quantity::rf_amplitude_mA));
 }
 
 // A unit answer that is on no menu is taken, as the scale 0: the run goes on
@@ -149,16 +120,16 @@ const char* resistance_law_name(ResistanceLaw law) {
 void ask_junction_parameters(Dialogue& dialogue, PhysicalEntries& e) {
   dialogue.say("-- Parametri giunzione Josephson --\n");
   dialogue.say("1 == 1 mA\n");
-  e.I_c = dialogue.ask_double("Corrente critica ? ", check_critical_current);
+  e.I_c = dialogue.ask_double("Corrente critica ? ", critical_current_refused);
   dialogue.say("1 == 1 pF\n");
-  e.C = dialogue.ask_double("Capacita' ? ", check_capacitance(e));
+  e.C = dialogue.ask_double("Capacita' ? ", capacitance_check(e));
   dialogue.say("Pulsazione di plasma (rad/s) = %e\n", physical_params(e).omega_p);
   dialogue.say("0 = costante, 1 = spezzata, 2 = continua\n");
   e.law = ResistanceLaw(dialogue.ask_choice("Approssimazione R ? ", 0, 2));
   if (e.law == ResistanceLaw::constant) ask_constant_resistance(dialogue, e);
   if (e.law == ResistanceLaw::continuous) {
     dialogue.say("1 == 1mV\n");
-    e.V_depth = dialogue.ask_double("Tensione di gap depth ? ", check_gap_depth(e));
+    e.V_depth = dialogue.ask_double("Tensione di gap depth ? ", gap_width_check(e));
   }
   if (e.law != ResistanceLaw::constant) ask_gap_and_resistances(dialogue, e);
 }
@@ -171,7 +142,7 @@ void ask_bias_parameters(Dialogue& dialogue, PhysicalEntries& e) {
 void ask_bias_parameters_with_dc_current(Dialogue& dialogue, PhysicalEntries& e) {
   dialogue.say("-- Parametri polarizzazione --\n");
   dialogue.say("1 == 1 mA\n");
-  e.I_dc = dialogue.ask_double("Corrente continua ? ", check_bias(e));
+  e.I_dc = dialogue.ask_double("Corrente continua ? ", current_check(e, Quantity::bias_mA));
   ask_rf(dialogue, e);
 }
 

@@ -68,6 +68,24 @@ std::string sentence(const Refusal& r, double critical_current) {
     case Quantity::sweep_count:
       return "un numero di sweep positivo, al massimo 2147483647 (con zero sweep nessun punto "
              "verrebbe calcolato)";
+    case Quantity::critical_current:
+      return "una corrente critica (mA) positiva e finita";
+    case Quantity::capacitance:
+      return "una capacita' (pF) positiva e finita, con una pulsazione di plasma positiva e finita";
+    case Quantity::gap_width:
+      return "una larghezza del gradino di gap (mV) positiva e finita: la legge continua divide "
+             "per essa";
+    case Quantity::gap_voltage:
+      return "una tensione di gap finita (mV)";
+    case Quantity::subgap_resistance:
+    case Quantity::normal_resistance:
+      return "una resistenza positiva e finita (Ohm), con BetaC = 3.0386 Ic R^2 C positivo e "
+             "finito";
+    case Quantity::bias_mA:
+    case Quantity::rf_amplitude_mA:
+      return "una corrente finita (mA)";
+    case Quantity::rf_frequency_GHz:
+      return "una frequenza finita (GHz)";
   }
   return "un valore diverso";
 }

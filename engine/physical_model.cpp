@@ -31,6 +31,68 @@ PhysicalParams physical_params(const PhysicalEntries& e, const JosephsonConstant
   return p;
 }
 
+namespace {
+
+bool positive_finite(double x) { return x > 0 && std::isfinite(x); }
+
+Verdict refused_unless(bool accepted, Quantity which, Rule rule) {
+  if (accepted) return std::nullopt;
+  return Refusal{which, rule};
+}
+
+}  // namespace
+
+Verdict check_critical_current(double I_c) {
+  return refused_unless(positive_finite(I_c), Quantity::critical_current, Rule::positive_finite);
+}
+
+Verdict check_capacitance(const PhysicalEntries& e, double C, const JosephsonConstants& k) {
+  const double omega_p = plasma_frequency(e.I_c, C, k);
+  return refused_unless(positive_finite(C) && positive_finite(omega_p) &&
+                            positive_finite(plasma_voltage(omega_p, k)),
+                        Quantity::capacitance, Rule::scales_positive_finite);
+}
+
+Verdict check_gap_width(const PhysicalEntries& e, double V_depth, const JosephsonConstants& k) {
+  return refused_unless(
+      positive_finite(V_depth) && positive_finite(V_depth / physical_params(e, k).V_plasma),
+      Quantity::gap_width, Rule::scales_positive_finite);
+}
+
+Verdict check_gap_voltage(const PhysicalEntries& e, double V_gap, const JosephsonConstants& k) {
+  return refused_unless(std::isfinite(V_gap / physical_params(e, k).V_plasma),
+                        Quantity::gap_voltage, Rule::scales_finite);
+}
+
+Verdict check_resistance(const PhysicalEntries& e, Quantity which, double R,
+                         const JosephsonConstants& k) {
+  return refused_unless(positive_finite(R) && positive_finite(beta_c_of(R, e.I_c, e.C, k)), which,
+                        Rule::scales_positive_finite);
+}
+
+Verdict check_junction_current(const PhysicalEntries& e, Quantity which, double I) {
+  return refused_unless(std::isfinite(I / e.I_c), which, Rule::scales_finite);
+}
+
+Verdict check_rf_frequency_GHz(const PhysicalEntries& e, double f, const JosephsonConstants& k) {
+  return refused_unless(std::isfinite(angular_frequency_of_GHz(f, k) / physical_params(e, k).omega_p),
+                        Quantity::rf_frequency_GHz, Rule::scales_finite);
+}
+
+Verdict check(const PhysicalEntries& e, const JosephsonConstants& k) {
+  const bool gap = e.law != ResistanceLaw::constant;
+  Verdict v = check_critical_current(e.I_c);
+  if (!v) v = check_capacitance(e, e.C, k);
+  if (!v && e.law == ResistanceLaw::continuous) v = check_gap_width(e, e.V_depth, k);
+  if (!v && gap) v = check_gap_voltage(e, e.V_gap, k);
+  if (!v && gap) v = check_resistance(e, Quantity::subgap_resistance, e.R_subgap, k);
+  if (!v) v = check_resistance(e, Quantity::normal_resistance, e.R_normal, k);
+  if (!v) v = check_junction_current(e, Quantity::bias_mA, e.I_dc);
+  if (!v && e.rf_on == 1) v = check_rf_frequency_GHz(e, e.f_rf, k);
+  if (!v && e.rf_on == 1) v = check_junction_current(e, Quantity::rf_amplitude_mA, e.I_rf);
+  return v;
+}
+
 BetaCLaw beta_c_law(ResistanceLaw law) {
   switch (law) {
     case ResistanceLaw::piecewise: return beta_c_piecewise;

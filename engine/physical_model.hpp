@@ -10,6 +10,7 @@
 
 #include "drive_memo.hpp"
 #include "integrators/state.hpp"
+#include "refusal.hpp"
 
 #include <cmath>
 
@@ -123,6 +124,34 @@ inline double angular_frequency_of_GHz(double f, const JosephsonConstants& k = p
 // normalized bias and rf drive. Quantities the law does not use come out 0.
 PhysicalParams physical_params(const PhysicalEntries& e,
                                const JosephsonConstants& k = program_constants);
+
+// ---- Entries a run can take ----------------------------------------------------
+// The normalization divides by Ic and by V_plasma, the damping by sqrt(BetaC)
+// and the continuous law by v_depth: each must come out a positive, finite
+// number, and every entry a finite one in the model's units. Each entry is
+// checked with the entries before it, in the order a dialogue asks them: I_c,
+// C, the continuous law's V_depth, the gap laws' V_gap and R_subgap, R_normal,
+// then I_dc, f_rf and I_rf. A gap voltage of 0 or less is a model like any
+// other: the laws compare |v| with it, so the normal branch holds everywhere.
+
+Verdict check_critical_current(double I_c);
+Verdict check_capacitance(const PhysicalEntries& e, double C,
+                          const JosephsonConstants& k = program_constants);
+Verdict check_gap_width(const PhysicalEntries& e, double V_depth,
+                        const JosephsonConstants& k = program_constants);
+Verdict check_gap_voltage(const PhysicalEntries& e, double V_gap,
+                          const JosephsonConstants& k = program_constants);
+// which: subgap_resistance or normal_resistance.
+Verdict check_resistance(const PhysicalEntries& e, Quantity which, double R,
+                         const JosephsonConstants& k = program_constants);
+// A current in mA, finite in units of Ic; which: bias_mA or rf_amplitude_mA.
+Verdict check_junction_current(const PhysicalEntries& e, Quantity which, double I);
+Verdict check_rf_frequency_GHz(const PhysicalEntries& e, double f,
+                               const JosephsonConstants& k = program_constants);
+
+// Every entry the law and the rf switch use, in the order above: the first
+// refused, or nothing.
+Verdict check(const PhysicalEntries& e, const JosephsonConstants& k = program_constants);
 
 // ---- Resistance laws ----------------------------------------------------------
 

@@ -23,6 +23,16 @@ enum class Quantity {
   current,         // a bias current (I_min, I_max, I0)
   current_step,    // DeltaI0
   sweep_count,     // the number of interleaved sweeps
+  // The physical junction's entries (PhysicalEntries), in their units.
+  critical_current,   // I_c, mA
+  capacitance,        // C, pF
+  gap_width,          // V_depth, mV
+  gap_voltage,        // V_gap, mV
+  subgap_resistance,  // R_subgap, Ohm
+  normal_resistance,  // R_normal, Ohm
+  bias_mA,            // I_dc (or a swept bias), mA
+  rf_frequency_GHz,   // f_rf, GHz
+  rf_amplitude_mA,    // I_rf, mA
 };
 
 // The rule broken; `numbers` holds what the rule was checked against.
@@ -47,6 +57,10 @@ enum class Rule {
                           // advancing by h to their end
   bounded_voltage,        // |v| within twice the drive and damping's bound
                           // (voltage_bound.hpp); numbers: {|v|, the bound}
+  scales_positive_finite, // > 0 and finite, and so is what the model derives
+                          // from it (omega_p and V_plasma, BetaC, v_depth)
+  scales_finite,          // finite, and so is its normalized value (in units
+                          // of V_plasma, Ic or omega_p)
 };
 
 struct Refusal {

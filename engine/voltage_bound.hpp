@@ -24,10 +24,14 @@ inline double voltage_bound(double scale, double I0, double I1, double v0 = 0) {
 // The physical model's scale: sqrt(BetaC) of the largest resistance its law
 // reaches (the normal one, or the subgap one with a gap), and the drive in
 // units of Ic (I0, the point's bias) with the rf term only when it is on.
-inline double voltage_bound(const PhysicalParams& p, double I0, double v0 = 0) {
+inline double damping_scale(const PhysicalParams& p) {
   double beta_c = p.BetaC_normal;
   if (p.law != ResistanceLaw::constant) beta_c = std::max(beta_c, p.BetaC_subgap);
-  return voltage_bound(std::sqrt(beta_c), I0, p.rf_on ? p.I1 : 0.0, v0);
+  return std::sqrt(beta_c);
+}
+
+inline double voltage_bound(const PhysicalParams& p, double I0, double v0 = 0) {
+  return voltage_bound(damping_scale(p), I0, p.rf_on ? p.I1 : 0.0, v0);
 }
 
 // Refuses the mesh length when |v| exceeds voltage_bound_margin * bound;

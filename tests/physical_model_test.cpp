@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 namespace jj {
@@ -73,6 +74,68 @@ TEST(DerivedQuantities, BetaCIsTheSquaredRatioOfCharacteristicToPlasmaFrequency)
 }
 
 // ---- Resistance laws ----------------------------------------------------------
+
+// Each refusal names the entry a dialogue asks again: the first one, in the
+// dialogue's order, whose value or derived quantity the model cannot take.
+// Entries the law or the rf switch leave out are not looked at.
+TEST(JunctionEntries, EachRefusalNamesTheFirstEntryTheModelCannotTake) {
+  PhysicalEntries good;
+  good.I_c = 0.1;
+  good.C = 1.0;
+  good.law = ResistanceLaw::continuous;
+  good.R_subgap = 50;
+  good.R_normal = 5;
+  good.V_gap = 2.8;
+  good.V_depth = 0.1;
+  good.I_dc = 0.05;
+  good.rf_on = 1;
+  good.f_rf = 10;
+  good.I_rf = 0.02;
+  struct Case {
+    const char* what;
+    void (*spoil)(PhysicalEntries&);
+    std::optional<Quantity> refused;
+  };
+  const Case cases[] = {
+      {"a sound junction", [](PhysicalEntries&) {}, std::nullopt},
+      {"zero critical current", [](PhysicalEntries& e) { e.I_c = 0; }, Quantity::critical_current},
+      {"negative capacitance", [](PhysicalEntries& e) { e.C = -1; }, Quantity::capacitance},
+      {"omega_p overflows: the capacitance, given last",
+       [](PhysicalEntries& e) { e.I_c = 1e300, e.C = 1e-300; }, Quantity::capacitance},
+      {"zero gap width", [](PhysicalEntries& e) { e.V_depth = 0; }, Quantity::gap_width},
+      {"gap width underflows in plasma units", [](PhysicalEntries& e) { e.V_depth = 1e-300; },
+       Quantity::gap_width},
+      {"gap voltage nan", [](PhysicalEntries& e) { e.V_gap = NAN; }, Quantity::gap_voltage},
+      {"a negative gap voltage is a model (no subgap branch)",
+       [](PhysicalEntries& e) { e.V_gap = -1; }, std::nullopt},
+      {"zero subgap resistance", [](PhysicalEntries& e) { e.R_subgap = 0; },
+       Quantity::subgap_resistance},
+      {"BetaC underflows", [](PhysicalEntries& e) { e.R_normal = 1e-300; },
+       Quantity::normal_resistance},
+      {"infinite bias", [](PhysicalEntries& e) { e.I_dc = INFINITY; }, Quantity::bias_mA},
+      {"infinite rf frequency", [](PhysicalEntries& e) { e.f_rf = -INFINITY; },
+       Quantity::rf_frequency_GHz},
+      {"rf amplitude nan", [](PhysicalEntries& e) { e.I_rf = NAN; },
+       Quantity::rf_amplitude_mA},
+      {"without rf its entries are not looked at",
+       [](PhysicalEntries& e) { e.rf_on = 0, e.f_rf = NAN, e.I_rf = NAN; }, std::nullopt},
+      {"the constant law looks at neither gap nor subgap resistance",
+       [](PhysicalEntries& e) {
+         e.law = ResistanceLaw::constant, e.R_subgap = 0, e.V_gap = NAN, e.V_depth = 0;
+       },
+       std::nullopt},
+      {"the piecewise law has no gap width",
+       [](PhysicalEntries& e) { e.law = ResistanceLaw::piecewise, e.V_depth = 0; }, std::nullopt},
+  };
+  for (const JosephsonConstants* k : {&program_constants, &codata_constants}) {
+    for (const Case& c : cases) {
+      PhysicalEntries e = good;
+      c.spoil(e);
+      const Verdict v = check(e, *k);
+      EXPECT_EQ(v ? std::optional(v->quantity) : std::nullopt, c.refused) << c.what;
+    }
+  }
+}
 
 TEST(ResistanceLaws, PiecewiseTakesTheGapItselfAsSubgap) {
   const PhysicalParams p = junction(ResistanceLaw::piecewise, 200, 20);

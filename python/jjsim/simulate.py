@@ -118,9 +118,11 @@ def _in_words(refusal, scale=1.0):
         return "a positive number of sweeps, at most 2147483647 (no sweep computes no point)"
     if rule == "not_below":
         return f"a highest current of at least the lowest, {a * scale:g}"
+    if rule in ("scales_positive_finite", "scales_finite"):
+        return _ENTRY_WORDS[quantity]
     if rule == "holds_a_step":
         return "rf cycles whose span holds at least one mesh step (the exponents are divided by it)"
-    noun = {"mesh_length": "mesh length", "current_step": "current step", "beta_c": "BetaC",
+    noun = {"critical_current": "critical current (mA)", "mesh_length": "mesh length", "current_step": "current step", "beta_c": "BetaC",
             "rf_frequency": "Omega1", "rf_amplitude": "rf amplitude I1"}.get(quantity, quantity)
     if rule == "fits_int":
         return "a span of at most 2147483647 mesh steps"
@@ -133,11 +135,29 @@ def _in_words(refusal, scale=1.0):
     return ("a positive, finite " if rule == "positive_finite" else "a finite ") + noun
 
 
+# What the engine's rules ask of the physical junction's entries.
+_ENTRY_WORDS = {
+    "capacitance": "a positive, finite capacitance (pF) with a positive, finite plasma "
+                   "frequency 2e Ic / (hbar C) and plasma voltage",
+    "gap_width": "a positive, finite width of the gap rise (mV) that stays so in units of the "
+                 "plasma voltage (the continuous law divides by it)",
+    "gap_voltage": "a gap voltage (mV) that stays finite in units of the plasma voltage",
+    "subgap_resistance": "a positive, finite resistance (Ohm) giving a positive, finite BetaC",
+    "normal_resistance": "a positive, finite resistance (Ohm) giving a positive, finite BetaC",
+    "bias_mA": "a current (mA) that stays finite in units of Ic",
+    "rf_amplitude_mA": "a current (mA) that stays finite in units of Ic",
+    "rf_frequency_GHz": "a frequency (GHz) that stays finite in units of omega_p"}
+
+
 # The argument of a simulation that gives each of the engine's quantities.
 _ARGUMENT = {"beta_c": "beta_c", "rf_frequency": "omega1", "rf_amplitude": "i1",
              "mesh_length": "h", "cycles_tr": "cycles_tr", "cycles_rec": "cycles_rec",
              "averaging_span": "t_avg", "transient_span": "t_tr", "recording_span": "t_rec",
-             "current": "i0", "current_step": "i0 step", "sweep_count": "sweeps"}
+             "current": "i0", "current_step": "i0 step", "sweep_count": "sweeps",
+             "critical_current": "i_c_mA", "capacitance": "c_pF", "gap_width": "v_depth_mV",
+             "gap_voltage": "v_gap_mV", "subgap_resistance": "r_subgap",
+             "normal_resistance": "r_normal", "bias_mA": "i0_mA", "rf_frequency_GHz": "f_rf_GHz",
+             "rf_amplitude_mA": "i_rf_mA"}
 
 
 def _checked(refusal, given, scale=1.0):
@@ -903,60 +923,55 @@ def lyapunov(beta_c: float, i0: Currents, *, omega1: float, i1: float, h: float 
 _LAW = {"constant": 0, "piecewise": 1, "continuous": 2}
 
 
+def _float(name, value):
+    """value as a float: a real number (its range is the engine's to judge)."""
+    if isinstance(value, bool) or not isinstance(value, numbers.Real):
+        _refuse(name, "a number", value)
+    return float(value)
+
+
+def _not_signed(name, value, what):
+    """The functions take a gap and a frequency, not signed values (as with
+    omega1): the model would take a negative one (the programs do), but the
+    whole-period defaults would not apply to it, and a negative gap is no
+    junction's. The other rules of the entries are the engine's."""
+    if value < 0:
+        _refuse(name, f"{what} of 0 or more", value)
+
+
 def _entries(i_c_mA, c_pF, law, r_normal, r_subgap, v_gap_mV, v_depth_mV, i_dc_mA, f_rf_GHz,
              i_rf_mA):
-    e = dict(i_c=_positive("i_c_mA", i_c_mA, "a positive, finite critical current (mA)"),
-             c=_positive("c_pF", c_pF, "a positive, finite capacitance (pF)"),
-             law=_choice("law", law, _LAW), r_subgap=0.0, v_gap=0.0, v_depth=0.0,
-             i_dc=_number("i0_mA", i_dc_mA), rf_on=0, f_rf=0.0, i_rf=0.0)
-    e["r_normal"] = _positive("r_normal", r_normal, "a positive, finite resistance (Ohm)")
+    """The engine's record of the junction's entries, by field name; the
+    engine's rules judge their values (_derived)."""
+    e = dict(i_c=_float("i_c_mA", i_c_mA), c=_float("c_pF", c_pF),
+             law=_choice("law", law, _LAW), r_normal=_float("r_normal", r_normal),
+             r_subgap=0.0, v_gap=0.0, v_depth=0.0, i_dc=_float("i0_mA", i_dc_mA), rf_on=0,
+             f_rf=0.0, i_rf=0.0)
     if e["law"] != 0:
         if r_subgap is None or v_gap_mV is None:
             _refuse("r_subgap" if r_subgap is None else "v_gap_mV",
                     "a value: the piecewise and continuous laws need r_subgap and v_gap_mV", None)
-        e["r_subgap"] = _positive("r_subgap", r_subgap, "a positive, finite resistance (Ohm)")
-        e["v_gap"] = _number("v_gap_mV", v_gap_mV, "a finite gap voltage of 0 mV or more")
-        if e["v_gap"] < 0:
-            _refuse("v_gap_mV", "a finite gap voltage of 0 mV or more", v_gap_mV)
+        e.update(r_subgap=_float("r_subgap", r_subgap), v_gap=_float("v_gap_mV", v_gap_mV))
+        _not_signed("v_gap_mV", e["v_gap"], "a gap voltage")
     if e["law"] == 2:
-        e["v_depth"] = _positive("v_depth_mV", v_depth_mV,
-                                 "a positive, finite width of the gap rise (mV)")
+        e["v_depth"] = _float("v_depth_mV", v_depth_mV)
     if f_rf_GHz is not None:
-        e.update(rf_on=1, f_rf=_number("f_rf_GHz", f_rf_GHz, "a finite frequency of 0 GHz or more"),
-                 i_rf=_number("i_rf_mA", i_rf_mA))
-        if e["f_rf"] < 0:
-            _refuse("f_rf_GHz", "a finite frequency of 0 GHz or more", f_rf_GHz)
+        e.update(rf_on=1, f_rf=_float("f_rf_GHz", f_rf_GHz), i_rf=_float("i_rf_mA", i_rf_mA))
+        _not_signed("f_rf_GHz", e["f_rf"], "a frequency")
     return e
 
 
-# Derived quantity -> the entry to blame when it leaves the doubles, and
-# what the entries must give.
-_DERIVED_BY = [("omega_p", "i_c_mA", "a critical current and capacitance whose plasma frequency "
-                "2e Ic / (hbar C) stays finite and positive"),
-               ("v_plasma", "i_c_mA", "a critical current and capacitance whose plasma voltage "
-                "stays finite and positive"),
-               ("beta_c_normal", "r_normal", "a resistance giving a finite, positive BetaC"),
-               ("beta_c_subgap", "r_subgap", "a resistance giving a finite, positive BetaC"),
-               ("v_gap", "v_gap_mV", "a gap voltage that stays finite in units of the plasma "
-                "voltage"),
-               ("v_depth", "v_depth_mV", "a width that stays finite in units of the plasma voltage"),
-               ("omega1", "f_rf_GHz", "a frequency that stays finite in units of omega_p"),
-               ("i1", "i_rf_mA", "an amplitude that stays finite in units of Ic")]
-
-
 def _derived(e, accurate, entries, swept=False):
-    """The junction's derived quantities, refused when a product or quotient
-    of the entries leaves the doubles (or vanishes where it divides). Those
-    the junction does not define are None: omega_c and beta_c_subgap outside
-    their laws, the gap without one, v_depth outside the continuous law, the
-    rf quantities without rf, and i0 when the bias is swept."""
+    """The junction's derived quantities, once the engine has accepted its
+    entries (refusals name the argument). Those the junction does not
+    define are None: omega_c and beta_c_subgap outside their laws, the gap
+    without one, v_depth outside the continuous law, the rf quantities
+    without rf, and i0 when the bias is swept."""
+    _checked(_engine.check_physical_entries(e, accurate), entries)
     derived = _engine.physical_params(e, accurate)
-    for quantity, name, accepted in _DERIVED_BY:
-        x = derived[quantity]
-        positive = quantity in ("omega_p", "v_plasma", "beta_c_normal") or (
-            quantity == "beta_c_subgap" and e["law"] != 0)
-        if not math.isfinite(x) or (positive and not x > 0):
-            _refuse(name, accepted, entries[name])
+    # sqrt(BetaC) of the largest resistance, the divergence bound's scale:
+    # the run's to use, not a quantity of the junction's to report.
+    e["damping_scale"] = derived.pop("damping_scale")
     undefined = []
     if e["law"] == 0:
         undefined += ["beta_c_subgap", "v_gap"]
@@ -1018,15 +1033,6 @@ def physical_params(i_c_mA: float, c_pF: float, *, law: str = "constant", r_norm
     e = _entries(i_c_mA, c_pF, law, r_normal, r_subgap, v_gap_mV, v_depth_mV, i0_mA, f_rf_GHz,
                  i_rf_mA)
     return _derived(e, _accurate(mode), locals())
-
-
-def _largest_damping(derived, e):
-    """sqrt(BetaC) of the largest resistance: the physical model's bound on
-    |v| per unit of drive (see _voltage_bound)."""
-    beta_c = derived["beta_c_normal"]
-    if e["law"] != 0:
-        beta_c = max(beta_c, derived["beta_c_subgap"])
-    return math.sqrt(beta_c)
 
 
 _VOLTAGE_UNIT = {"mV": "mV", "plasma": "plasma", "characteristic": "characteristic"}
@@ -1139,7 +1145,7 @@ def iv_physical(i_c_mA: float, c_pF: float, i0_mA: Currents, *, law: str = "cons
                   sweeps=sweeps, seed=seed, voltage_unit=voltage_unit, current_unit=current_unit,
                   mode=mode, n_avg=d["n_avg"], n_tr=d["n_tr"], **derived)
     _stable(h, method, "sqrt(BetaC)", bounded=(d["v"],),
-            bound=_voltage_bound(_largest_damping(derived, e), d["i0"], derived["i1"] or 0.0))
+            bound=_voltage_bound(e["damping_scale"], d["i0"], derived["i1"] or 0.0))
     return Result("iv_physical", params, i0=d["i0"] * i_scale, v=d["v"] * v_scale,
                   sweep=d["sweep"], direction=d["direction"])
 
@@ -1355,7 +1361,7 @@ def trace_physical(i_c_mA: float, c_pF: float, i0_mA: float, *, law: str = "cons
         _stable(h, "rk4", "sqrt(BetaC)", d["phi"], d["v"])
     else:
         _stable(h, method, "sqrt(BetaC)", d["phi"], bounded=(d["v"], d["mean_v"]),
-                bound=_voltage_bound(_largest_damping(derived, e), derived["i0"] or 0.0,
+                bound=_voltage_bound(e["damping_scale"], derived["i0"] or 0.0,
                                      derived["i1"] or 0.0, v0))
     # The arrays are the engine's, scaled in place: a long trace is held once.
     t, i, i_s, i_r, v = d.pop("tau"), d.pop("i"), d.pop("i_s"), d.pop("i_r"), d.pop("v")

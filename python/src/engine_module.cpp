@@ -124,7 +124,12 @@ py::dict derived(const py::dict& entries, bool codata) {
   d["omega_rf"] = p.omega_rf;
   d["omega1"] = p.Omega1;
   d["i1"] = p.I1;
+  d["damping_scale"] = damping_scale(p);
   return d;
+}
+
+Verdict entries_refused(const py::dict& entries, bool codata) {
+  return check(entries_of(entries), codata ? codata_constants : program_constants);
 }
 
 py::dict physical_iv_run(const py::dict& entries, bool codata, const IvRequest& request,
@@ -329,7 +334,16 @@ PYBIND11_MODULE(_engine, m) {
       .value("recording_span", Quantity::recording_span)
       .value("current", Quantity::current)
       .value("current_step", Quantity::current_step)
-      .value("sweep_count", Quantity::sweep_count);
+      .value("sweep_count", Quantity::sweep_count)
+      .value("critical_current", Quantity::critical_current)
+      .value("capacitance", Quantity::capacitance)
+      .value("gap_width", Quantity::gap_width)
+      .value("gap_voltage", Quantity::gap_voltage)
+      .value("subgap_resistance", Quantity::subgap_resistance)
+      .value("normal_resistance", Quantity::normal_resistance)
+      .value("bias_mA", Quantity::bias_mA)
+      .value("rf_frequency_GHz", Quantity::rf_frequency_GHz)
+      .value("rf_amplitude_mA", Quantity::rf_amplitude_mA);
   py::enum_<Rule>(m, "Rule")
       .value("positive_finite", Rule::positive_finite)
       .value("finite", Rule::finite)
@@ -345,7 +359,9 @@ PYBIND11_MODULE(_engine, m) {
       .value("fits_int", Rule::fits_int)
       .value("stretched_window_steps", Rule::stretched_window_steps)
       .value("run_fits", Rule::run_fits)
-      .value("bounded_voltage", Rule::bounded_voltage);
+      .value("bounded_voltage", Rule::bounded_voltage)
+      .value("scales_positive_finite", Rule::scales_positive_finite)
+      .value("scales_finite", Rule::scales_finite);
   py::class_<Refusal>(m, "Refusal")
       .def_readonly("quantity", &Refusal::quantity)
       .def_readonly("rule", &Refusal::rule)
@@ -456,6 +472,7 @@ PYBIND11_MODULE(_engine, m) {
   m.def("normalized_iv", &normalized_iv_run);
   m.def("physical_iv", &physical_iv_run);
   m.def("physical_params", &derived);
+  m.def("check_physical_entries", &entries_refused);
   m.def("normalized_trace", &normalized_trace_run);
   m.def("physical_trace", &physical_trace_run);
   m.def("stroboscopic", &stroboscopic_run);

@@ -86,7 +86,8 @@ REFUSED = [
     ("iv_physical", (1, -1, RANGE), JUNCTION, "c_pF"),
     ("iv_physical", (1, 1, RANGE), dict(r_normal=0), "r_normal"),
     ("iv_physical", (1, 1, RANGE), dict(r_normal=1e-300), "r_normal"),
-    ("iv_physical", (1e300, 1e-300, RANGE), dict(r_normal=1e300), "i_c_mA"),
+    # omega_p overflows: the capacitance, given after the current, is refused
+    ("iv_physical", (1e300, 1e-300, RANGE), dict(r_normal=1e300), "c_pF"),
     ("iv_physical", (1, 1, RANGE), dict(law="linear", **JUNCTION), "law"),
     ("iv_physical", (1, 1, RANGE), dict(law="piecewise", **JUNCTION), "r_subgap"),
     ("iv_physical", (1, 1, RANGE), dict(law="piecewise", r_subgap=10, **JUNCTION), "v_gap_mV"),
