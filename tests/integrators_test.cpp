@@ -119,10 +119,11 @@ TEST(MultistepStart, AdamsThreeGivesTheSameStatesWithDepthTwoAndFive) {
   const double h = 0.05;
   multistep_start(driven, short_history, 0.0, y2, h, 2);
   multistep_start(driven, long_history, 0.0, y5, h, 5);
+  using Adams3 = Stepper<IntegrationMethod::adams3, 2, decltype(driven)>;
   double tau = 0;
   for (int i = 0; i < 1000; ++i, tau = tau + h) {
-    adams3_step(driven, short_history, tau, y2);
-    adams3_step(driven, long_history, tau, y5);
+    Adams3{driven, short_history}(tau, y2, h);
+    Adams3{driven, long_history}(tau, y5, h);
   }
   EXPECT_EQ(y2, y5);
 }

@@ -270,8 +270,9 @@ def lyapunov_order_rows(rows):
     beta_c, omega1, i1, i0 = 0.5, 0.5, 1.0, 0.3
     period = TWO_PI / omega1
     meshes = (128, 256, 512)
-    for method, name, order in (("adams3", "Adams-Bashforth 3", 3), ("adams4", "Adams-Bashforth 4", 4),
-                                ("am5", "Adams-Moulton 5", 5), ("am6", "Adams-Moulton 6", 6)):
+    multistep = [(m["key"], m["order"]) for m in jjsim._engine.method_table() if m["history_rows"]]
+    for method, order in multistep:
+        name = f"method='{method}'"
         errors = []
         for n in meshes:
             r = jjsim.lyapunov(beta_c, [i0], omega1=omega1, i1=i1, h=period / n, method=method,

@@ -94,8 +94,9 @@ void multistep_start(const F& f, LaneHistory<N, B>& history, double tau, Lanes<N
 // Adams-Bashforth of `Method`'s weights, every lane.
 template <class Method, std::size_t N, std::size_t B, LaneDerivativeFn<N, B> F>
 inline void adams_bashforth_step(const F& f, LaneHistory<N, B>& history, double tau,
-                                 Lanes<N, B>& y, double scaled_step) {
+                                 Lanes<N, B>& y) {
   constexpr std::size_t depth = Method::weights::size;
+  const double scaled_step = Method::scaled_step(history.scaled_steps);
   auto& D = history.derivative_rows;
   evaluate_row(f, tau, y, D[0]);
   for (std::size_t l = 0; l < B; ++l)
@@ -105,22 +106,13 @@ inline void adams_bashforth_step(const F& f, LaneHistory<N, B>& history, double 
   shift_rows(history, depth - 1);
 }
 
-template <std::size_t N, std::size_t B, LaneDerivativeFn<N, B> F>
-inline void adams3_step(const F& f, LaneHistory<N, B>& history, double tau, Lanes<N, B>& y) {
-  adams_bashforth_step<AdamsBashforth3>(f, history, tau, y, history.scaled_steps.h12);
-}
-
-template <std::size_t N, std::size_t B, LaneDerivativeFn<N, B> F>
-inline void adams4_step(const F& f, LaneHistory<N, B>& history, double tau, Lanes<N, B>& y) {
-  adams_bashforth_step<AdamsBashforth4>(f, history, tau, y, history.scaled_steps.h24);
-}
-
 // Predictor and corrector of `Method`'s weights, every lane.
 template <class Method, std::size_t N, std::size_t B, LaneDerivativeFn<N, B> F>
 inline void adams_moulton_step(const F& f, LaneHistory<N, B>& history, double tau,
-                               Lanes<N, B>& y, double h, double predictor_step,
-                               double corrector_step) {
+                               Lanes<N, B>& y, double h) {
   constexpr std::size_t depth = Method::predictor::size;
+  const double predictor_step = Method::predictor_step(history.scaled_steps);
+  const double corrector_step = Method::corrector_step(history.scaled_steps);
   auto& D = history.derivative_rows;
   evaluate_row(f, tau, y, D[0]);
   const Lanes<N, B> start = y;
@@ -140,38 +132,23 @@ inline void adams_moulton_step(const F& f, LaneHistory<N, B>& history, double ta
                                                 [&](std::size_t j) { return D[j][l][k]; });
 }
 
-template <std::size_t N, std::size_t B, LaneDerivativeFn<N, B> F>
-inline void adams_moulton5_step(const F& f, LaneHistory<N, B>& history, double tau,
-                                Lanes<N, B>& y, double h) {
-  const ScaledSteps& s = history.scaled_steps;
-  adams_moulton_step<AdamsMoulton5>(f, history, tau, y, h, s.h90, s.h720);
-}
-
-template <std::size_t N, std::size_t B, LaneDerivativeFn<N, B> F>
-inline void adams_moulton6_step(const F& f, LaneHistory<N, B>& history, double tau,
-                                Lanes<N, B>& y, double h) {
-  const ScaledSteps& s = history.scaled_steps;
-  adams_moulton_step<AdamsMoulton6>(f, history, tau, y, h, s.h90, s.h1440);
-}
-
 // A method bound to a lane model and its history, as Stepper is to one
 // trajectory's.
 template <IntegrationMethod M, std::size_t N, std::size_t B, class F>
 struct LaneStepper {
+  using Formula = formula_of<M>;
   const F& f;
   LaneHistory<N, B>& history;
 
   void operator()(double tau, Lanes<N, B>& y, double h) const {
-    if constexpr (M == IntegrationMethod::runge_kutta4) rk4_step(f, tau, y, h);
-    if constexpr (M == IntegrationMethod::adams3) adams3_step(f, history, tau, y);
-    if constexpr (M == IntegrationMethod::adams4) adams4_step(f, history, tau, y);
-    if constexpr (M == IntegrationMethod::adams_moulton5) adams_moulton5_step(f, history, tau, y, h);
-    if constexpr (M == IntegrationMethod::adams_moulton6) adams_moulton6_step(f, history, tau, y, h);
+    if constexpr (ExplicitAdams<Formula>) adams_bashforth_step<Formula>(f, history, tau, y);
+    else if constexpr (PredictorCorrector<Formula>) adams_moulton_step<Formula>(f, history, tau, y, h);
+    else rk4_step(f, tau, y, h);
   }
 
   // Rebuilds the history for the lanes y at tau; Runge-Kutta keeps none.
   void start(double tau, Lanes<N, B>& y, double h, int depth) const {
-    if constexpr (M != IntegrationMethod::runge_kutta4) multistep_start(f, history, tau, y, h, depth);
+    if constexpr (is_multistep(M)) multistep_start(f, history, tau, y, h, depth);
   }
 };
 
@@ -179,15 +156,9 @@ struct LaneStepper {
 template <std::size_t N, std::size_t B, class F, class Run>
 decltype(auto) with_lane_stepper(IntegrationMethod method, const F& f, LaneHistory<N, B>& history,
                                  Run&& run) {
-  using enum IntegrationMethod;
-  switch (method) {
-    case adams3: return run(LaneStepper<adams3, N, B, F>{f, history});
-    case adams4: return run(LaneStepper<adams4, N, B, F>{f, history});
-    case adams_moulton5: return run(LaneStepper<adams_moulton5, N, B, F>{f, history});
-    case adams_moulton6: return run(LaneStepper<adams_moulton6, N, B, F>{f, history});
-    case runge_kutta4: break;
-  }
-  return run(LaneStepper<runge_kutta4, N, B, F>{f, history});
+  return with_method(method, [&](auto m) -> decltype(auto) {
+    return run(LaneStepper<decltype(m)::value, N, B, F>{f, history});
+  });
 }
 
 }  // namespace jj

@@ -7,6 +7,9 @@
 
 namespace jj {
 
+// The formula's type, as the steppers of every layer take it (integrators.hpp).
+struct RungeKutta4 {};
+
 // Replaces y(tau) by y(tau + h). Each stage evaluates the derivative on the
 // complete vector of the previous stage, component by component, so the last
 // call of a step is f(tau + h, y3, N-1): models that record side values of
