@@ -377,6 +377,22 @@ def _junction(beta_c, omega1, i1, i0=0.0, rf=False):
 _STABLE_H_PER_BETA_C = {row["key"]: row["stable_h"] for row in _engine.method_table()}
 
 
+def _sweep_method(method, mode, start, h, damping_time):
+    """The method of an IV run; method=None picks it. A continuous sweep is
+    one trajectory, each step waiting on the one before, so the cheapest
+    method is the one with the fewest sines a step: Adams IV (one), in the
+    accurate mode when h is within half its stability bound (0.30 times the
+    damping time; at the default h it meets |<v> error| 1e-4 with room,
+    docs/python.md). Otherwise Runge-Kutta, stable up to 2.78 damping times,
+    and the programs' own default."""
+    if method is not None:
+        return method
+    if (mode == "accurate" and start == "continuous" and isinstance(h, numbers.Real)
+            and h <= 0.5 * _STABLE_H_PER_BETA_C["adams4"] * damping_time):
+        return "adams4"
+    return "rk4"
+
+
 def _voltage_bound(scale, i0, i1, v0=0.0):
     """The engine's bound on |v| (voltage_bound.hpp: drive and damping keep
     |v| below max(|v0|, scale (|I0| + |I1| + 1))) for the largest |I0| and
@@ -493,7 +509,8 @@ def _iv_request(h, method, mode, t_avg, t_tr, i0, sweeps, start, starts, sweep, 
 
 
 def iv_normalized(beta_c: float, i0: Currents, *, omega1: float = 0.0, i1: float = 0.0,
-                  h: float | None = None, method: Method = "rk4", t_avg: float | None = None,
+                  h: float | None = None, method: Method | None = None,
+                  t_avg: float | None = None,
                   t_tr: float | None = None, cycles_avg: int | None = None,
                   cycles_tr: int | None = None, start: str = "continuous", sweep: str = "up",
                   sweeps: float = 1, seed: int | None = None, mode: Mode = "accurate",
@@ -511,6 +528,9 @@ def iv_normalized(beta_c: float, i0: Currents, *, omega1: float = 0.0, i1: float
         with rf (omega1 > 0) the longest h up to 0.05 that divides the rf
         period 2 pi / omega1 (T_rf / M, M whole).
     method: the integrator, 'rk4', 'adams3', 'adams4', 'am5' or 'am6' (or 0 to 4).
+        Default: 'adams4' for an accurate continuous sweep with h within half
+        its stability bound (h <= 0.15 beta_c), the cheapest there; 'rk4'
+        otherwise.
     t_avg: averaging window in rad (whole mesh steps). Default: 100 without
         rf; with rf the fewest whole rf periods covering 100 rad, so that the
         mean holds no part of the rf oscillation and Shapiro steps are flat.
@@ -551,6 +571,7 @@ def iv_normalized(beta_c: float, i0: Currents, *, omega1: float = 0.0, i1: float
     junction = _junction(beta_c, omega1, i1)
     h = _rf_mesh(h, junction.omega1)
     t_avg, t_tr = _rf_spans(h, junction.omega1, t_avg, t_tr, cycles_avg, cycles_tr)
+    method = _sweep_method(method, mode, start, h, junction.beta_c)
     request = _iv_request(h, method, mode, t_avg, t_tr, i0, sweeps, start, _IV_START, sweep,
                           seed, threads)
     h, seed = request.integration.h, request.seed
@@ -1052,7 +1073,7 @@ def _voltage_scale(unit, derived, law):
 def iv_physical(i_c_mA: float, c_pF: float, i0_mA: Currents, *, law: str = "constant",
                 r_normal: float, r_subgap: float | None = None, v_gap_mV: float | None = None,
                 v_depth_mV: float | None = None, f_rf_GHz: float | None = None,
-                i_rf_mA: float = 0.0, h: float | None = None, method: Method = "rk4",
+                i_rf_mA: float = 0.0, h: float | None = None, method: Method | None = None,
                 t_avg: float | None = None, t_tr: float | None = None,
                 cycles_avg: int | None = None, cycles_tr: int | None = None,
                 span_unit: str = "plasma",
@@ -1079,6 +1100,9 @@ def iv_physical(i_c_mA: float, c_pF: float, i0_mA: Currents, *, law: str = "cons
     h: mesh length in span_unit, > 0; by default as in iv_normalized (0.05
         plasma units, with rf the longest up to that dividing the rf period).
     method: the integrator, 'rk4', 'adams3', 'adams4', 'am5' or 'am6' (or 0 to 4).
+        Default: 'adams4' for an accurate continuous sweep with h within half
+        its stability bound (0.15 sqrt(BetaC) of the smaller resistance),
+        the cheapest there; 'rk4' otherwise.
     t_avg: averaging window in span_unit (whole mesh steps); t_tr: transient
         before every window in span_unit, >= 0; or cycles_avg, cycles_tr in
         whole rf cycles. Defaults as in iv_normalized (whole rf periods with
@@ -1126,6 +1150,9 @@ def iv_physical(i_c_mA: float, c_pF: float, i0_mA: Currents, *, law: str = "cons
     omega1 = derived["omega1"] if e["rf_on"] else 0.0
     h = _rf_mesh(h, omega1)
     t_avg, t_tr = _rf_spans(h, omega1, t_avg, t_tr, cycles_avg, cycles_tr)
+    # The fastest damping, 1/sqrt(BetaC) of the smaller resistance, bounds h.
+    fastest = min(b for b in (derived["beta_c_normal"], derived["beta_c_subgap"]) if b)
+    method = _sweep_method(method, mode, start, h, math.sqrt(fastest))
     request = _iv_request(h, method, mode, t_avg, t_tr, i0_mA, sweeps, start,
                           {"random": _engine.IvStart.random,
                            "continuous": _engine.IvStart.continuous}, sweep, seed, threads,

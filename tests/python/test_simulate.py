@@ -129,6 +129,34 @@ def test_points_from_rest_do_not_depend_on_the_direction(jjsim):
         np.testing.assert_array_equal(up.lyap_phi[mine], down.lyap_phi[theirs][::-1])
 
 
+# ---- The default method ---------------------------------------------------------------
+
+@pytest.mark.parametrize("beta_c, kwargs, method", [
+    (1.0, dict(sweep="up_down"), "adams4"),         # continuous, h = 0.05 <= 0.15 BetaC
+    (0.3, {}, "rk4"),                               # 0.05 > 0.15 * 0.3: beyond half Adams IV's bound
+    (1.0, dict(h=0.2), "rk4"),
+    (1.0, dict(start="rest"), "rk4"),               # independent points on lanes
+    (1.0, dict(mode="faithful"), "rk4"),            # the programs' default
+    (1.0, dict(method="am6"), "am6"),               # given, kept
+])
+def test_a_continuous_sweep_takes_the_cheapest_stable_method(jjsim, beta_c, kwargs, method):
+    r = jjsim.iv_normalized(beta_c, (0.0, 1.5, 0.1), **kwargs)
+    assert r.params["method"] == method
+    if method == "adams4":
+        # as accurate as Runge-Kutta at a tenth of the mesh, the hysteresis included
+        fine = jjsim.iv_normalized(beta_c, (0.0, 1.5, 0.1), sweep="up_down", method="rk4",
+                                   h=0.005)
+        np.testing.assert_allclose(r.v, fine.v, rtol=0, atol=1e-4)
+
+
+def test_the_physical_sweep_takes_its_bound_from_the_smaller_resistance(jjsim):
+    """Piecewise law, R_subgap 10 Ohm, R_normal 1 Ohm: BetaC_normal 3.04 (1 mA,
+    1 pF), whose sqrt 1.74 makes 0.15 sqrt(BetaC) = 0.26: h = 0.05 is inside."""
+    kwargs = dict(law="piecewise", r_subgap=10, v_gap_mV=1, r_normal=1)
+    assert jjsim.iv_physical(1, 1, (0, 1, 0.5), **kwargs).params["method"] == "adams4"
+    assert jjsim.iv_physical(1, 1, (0, 1, 0.5), h=0.3, **kwargs).params["method"] == "rk4"
+
+
 # ---- Sampling of traces -------------------------------------------------------------
 
 def _thinned(full, every, mode):
