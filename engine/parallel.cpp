@@ -1,9 +1,106 @@
 #include "parallel.hpp"
 
+#include <pthread.h>
+
 #include <cstdlib>
 #include <string>
 
 namespace jj {
+namespace detail {
+namespace {
+
+// Threads kept between runs. Starting a thread costs 40 to 220 us on the
+// development machine and waking a waiting one 10 to 60: in a 2 ms run on two
+// cores the start alone took 5 to 10 % of the gain. A worker waits in its own
+// seat for a task, runs it, and sits down again; a run takes the idle seats
+// and starts a thread only when none is idle (a run nested in a worker's task,
+// or runs on several threads at once), so the pool grows to the most threads
+// ever used together and no further.
+struct Seat {
+  std::mutex mutex;
+  std::condition_variable wake;
+  std::function<void()> task;  // empty while idle
+  std::latch* done = nullptr;  // counted down once the seat is idle again
+};
+
+class Pool {
+ public:
+  void run(std::size_t count, const std::function<void()>& task, std::latch& done) {
+    std::unique_lock lock(mutex_);
+    for (std::size_t i = 0; i < count; ++i) {
+      Seat* seat;
+      if (idle_.empty()) {
+        seat = new Seat;  // owned by its thread, which never ends
+        std::thread(&Pool::serve, this, seat).detach();
+      } else {
+        seat = idle_.back();
+        idle_.pop_back();
+      }
+      {
+        std::lock_guard seated(seat->mutex);
+        seat->task = task;
+        seat->done = &done;
+      }
+      seat->wake.notify_one();
+    }
+  }
+
+  // fork() copies the calling thread alone: in the child no worker is left,
+  // and the pool's lock is held by the thread that forked (prepare), which is
+  // the child's only thread. The child forgets the seats, whose threads are
+  // gone, and starts new ones when a run asks.
+  void before_fork() { mutex_.lock(); }
+  void after_fork_in_parent() { mutex_.unlock(); }
+  void after_fork_in_child() {
+    idle_.clear();
+    mutex_.unlock();
+  }
+
+ private:
+  // The seat is idle again before its run hears that the task is done, so
+  // that the run after it finds the seat and starts no thread.
+  void serve(Seat* seat) {
+    for (;;) {
+      std::function<void()> task;
+      std::latch* done;
+      {
+        std::unique_lock lock(seat->mutex);
+        seat->wake.wait(lock, [&] { return bool(seat->task); });
+        task.swap(seat->task);
+        done = seat->done;
+      }
+      task();
+      task = nullptr;
+      {
+        std::lock_guard lock(mutex_);
+        idle_.push_back(seat);
+      }
+      done->count_down();
+    }
+  }
+
+  std::mutex mutex_;
+  std::vector<Seat*> idle_;
+};
+
+// Never destroyed: its threads wait for tasks until the process ends.
+Pool& pool() {
+  static Pool* const p = [] {
+    Pool* made = new Pool;
+    pthread_atfork([] { pool().before_fork(); }, [] { pool().after_fork_in_parent(); },
+                   [] { pool().after_fork_in_child(); });
+    return made;
+  }();
+  return *p;
+}
+
+}  // namespace
+
+void run_on_pool(std::size_t count, const std::function<void()>& task, std::latch& done) {
+  if (count > 0) pool().run(count, task, done);
+}
+
+}  // namespace detail
 
 int default_thread_count() {
   const unsigned hardware = std::thread::hardware_concurrency();

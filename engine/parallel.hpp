@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <deque>
 #include <exception>
+#include <functional>
+#include <latch>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -46,6 +48,11 @@ struct Slot {
   bool done = false;
   std::exception_ptr error;
 };
+
+// Runs task() once on each of `count` threads kept from earlier runs (started
+// when none is idle) and returns at once; each thread counts `done` down once
+// its task has returned.
+void run_on_pool(std::size_t count, const std::function<void()>& task, std::latch& done);
 
 }  // namespace detail
 
@@ -206,8 +213,10 @@ void run_in_order(int threads, std::size_t window, NextJob&& next_job, Compute&&
     if (delivery_error) std::rethrow_exception(delivery_error);
   };
 
-  std::vector<std::thread> workers;
-  workers.reserve(std::size_t(threads - 1));
+  // The workers come from the pool; the run ends once every one has left
+  // `work`, which reads this frame.
+  std::size_t workers = 0;
+  std::latch workers_done(std::ptrdiff_t(threads - 1));
   bool workers_started = false;
   auto stop_workers = [&] {
     {
@@ -215,7 +224,8 @@ void run_in_order(int threads, std::size_t window, NextJob&& next_job, Compute&&
       abandon = true;
     }
     work_ready.notify_all();
-    for (auto& worker : workers) worker.join();
+    workers_done.count_down(std::ptrdiff_t(std::size_t(threads - 1) - workers));
+    workers_done.wait();
   };
 
   RunWatch* const watch = current_run_watch();
@@ -240,8 +250,8 @@ void run_in_order(int threads, std::size_t window, NextJob&& next_job, Compute&&
         // much as a small job).
         const std::size_t beside =
             no_more_jobs ? (slots.empty() ? 0 : slots.size() - 1) : std::size_t(threads - 1);
-        for (std::size_t t = 0; t < std::min(beside, std::size_t(threads - 1)); ++t)
-          workers.emplace_back(work);
+        workers = std::min(beside, std::size_t(threads - 1));
+        detail::run_on_pool(workers, work, workers_done);
         workers_started = true;
       }
       deliver_ready(lock);

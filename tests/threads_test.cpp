@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <ostream>
 #include <optional>
 #include <stdexcept>
@@ -104,6 +105,31 @@ TEST(RunInOrder, ResultsInTheOrderOfTheJobsWhateverTheirLengths) {
       for (int k = 0; k < job % 3; ++k) expected.push_back(100 * job + k);
     EXPECT_EQ(delivered, expected) << threads << " threads";
   }
+}
+
+// Workers are kept between runs: a thousand runs on 3 threads, and runs
+// nested in a worker's job, leave the process with no more threads than the
+// most used at once (2 workers, and 2 more for each of the 3 jobs running a
+// nested run).
+TEST(RunInOrder, RunsReuseTheirWorkers) {
+  const auto thread_count = [] {
+    std::size_t n = 0;
+    for ([[maybe_unused]] const auto& task : std::filesystem::directory_iterator("/proc/self/task"))
+      ++n;
+    return n;
+  };
+  const std::size_t before = thread_count();
+  auto run = [](int threads, auto&& inner) {
+    int next = 0, sum = 0;
+    run_in_order<int, int>(
+        threads, 4, [&]() -> std::optional<int> { return next < 6 ? std::optional(next++) : std::nullopt; },
+        [&](int job, Emitter<int>& emit) { emit(job + inner()); }, [&](int r) { sum += r; });
+    return sum;
+  };
+  for (int i = 0; i < 1000; ++i) ASSERT_EQ(run(3, [] { return 0; }), 15);
+  for (int i = 0; i < 100; ++i)
+    ASSERT_EQ(run(3, [&] { return run(3, [] { return 0; }); }), 15 + 6 * 15);
+  EXPECT_LE(thread_count(), before + 2 + 3 * 2);
 }
 
 // The calling thread computes too. It takes job 0 and, done with it while

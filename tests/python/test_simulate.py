@@ -323,6 +323,31 @@ def test_the_thread_count_changes_no_bit(jjsim, function, args, kwargs, mode):
                 assert mine.tobytes() == theirs.tobytes(), name
 
 
+def _forked_run(jjsim, queue):
+    queue.put(jjsim.iv_normalized(4, (0.0, 2.0, 0.05), start="rest", threads=2).v)
+
+
+def test_a_forked_process_computes_on_threads_as_its_parent(jjsim):
+    """The engine keeps its worker threads between calls; fork() copies the
+    calling thread alone, so a child forked after a threaded call (what
+    multiprocessing does by default on Linux) must start its own, not wait
+    for its parent's forever."""
+    import multiprocessing
+    here = jjsim.iv_normalized(4, (0.0, 2.0, 0.05), start="rest", threads=2).v
+    context = multiprocessing.get_context("fork")
+    queue = context.Queue()
+    child = context.Process(target=_forked_run, args=(jjsim, queue))
+    child.start()
+    try:
+        there = queue.get(timeout=60)
+    finally:
+        child.join(10)
+        if child.is_alive():
+            child.kill()
+    assert there.tobytes() == here.tobytes()
+    assert child.exitcode == 0
+
+
 # ---- Progress -----------------------------------------------------------------------
 
 @pytest.mark.parametrize("function, args, kwargs", [
