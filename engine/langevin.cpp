@@ -22,6 +22,7 @@ void LangevinEnsemble::add(std::uint64_t k, double bias, double phi0, double v0)
   phi.push_back(phi0);
   v.push_back(v0);
   force.push_back(0.0);
+  force_before.push_back(0.0);
 }
 
 void LangevinEnsemble::remove(std::size_t l) {
@@ -31,6 +32,7 @@ void LangevinEnsemble::remove(std::size_t l) {
   phi[l] = phi[last];
   v[l] = v[last];
   force[l] = force[last];
+  force_before[l] = force_before[last];
   // The odd normals drawn for the lanes follow them.
   if (normals_odd_.size() == last + 1) {
     normals_odd_[l] = normals_odd_[last];
@@ -41,13 +43,18 @@ void LangevinEnsemble::remove(std::size_t l) {
   phi.pop_back();
   v.pop_back();
   force.pop_back();
+  force_before.pop_back();
 }
 
 void LangevinEnsemble::forces(double tau) {
   const std::size_t n = size();
   sines_.resize(n);
-  sin_lanes(phi.data(), sines_.data(), n);
-  const double drive = junction_.I1 * std::sin(junction_.Omega1 * tau);
+  // SLEEF's 3.5-ulp sine, as the noiseless lanes: BAOAB's own error, O(h^2),
+  // is far larger, and the 1-ulp one took a fifth of a noisy step.
+  sin_lanes_u35(phi.data(), sines_.data(), n);
+  // Without rf I1 sin(Omega1 tau) is a zero whatever tau: the force is the
+  // same number without the sine, which cost a twentieth of a noisy step.
+  const double drive = junction_.I1 != 0.0 ? junction_.I1 * std::sin(junction_.Omega1 * tau) : 0.0;
   const double swept = ramp_ * tau;
   for (std::size_t l = 0; l < n; ++l) force[l] = (drive - sines_[l]) + (I0[l] + swept);
 }
@@ -66,6 +73,7 @@ void LangevinEnsemble::step(std::uint64_t n) {
   }
   const std::vector<double>& xi = n % 2 == 0 ? normals_even_ : normals_odd_;
   for (std::size_t l = 0; l < lanes; ++l) {
+    force_before[l] = force[l];
     double u = v[l] + half_kick_ * force[l];
     double x = phi[l] + half_h_ * u;
     u = damping_ * u + kick_ * xi[l];

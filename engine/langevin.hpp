@@ -64,8 +64,9 @@ class LangevinEnsemble {
 
   std::vector<double> phi, v, I0;
   std::vector<std::uint64_t> trajectory;
-  // The force F of every lane at the start of the next step.
-  std::vector<double> force;
+  // The force F of every lane at the start of the next step, and at the
+  // start of the last one (its first kick's).
+  std::vector<double> force, force_before;
 
  private:
   void forces(double tau);

@@ -172,23 +172,39 @@ constexpr std::uint64_t ramps_per_job = 32;
 
 // phi modulo 2 pi between pi/2 and 3 pi/2, where the tops of the tilted
 // washboard lie for biases from 0 to Ic (pi - asin(I0)) and no bottom does.
-bool at_a_top(double phi) {
+inline bool at_a_top(double phi) {
   constexpr double two_pi = 6.283185307179586;
   const double r = phi - two_pi * std::floor(phi / two_pi);
   return r > 0.25 * two_pi && r < 0.75 * two_pi;
 }
 
+// at_a_top with a product for the quotient, a division's cost saved on
+// every lane of every step: the floor of the two differs only for phi next
+// to a whole turn, where r is near 0 or 2 pi in both and no top lies, and
+// the margin covers the product's rounding elsewhere. Never false where
+// at_a_top is true; the checks that follow decide with at_a_top.
+inline bool maybe_at_a_top(double phi) {
+  constexpr double two_pi = 6.283185307179586, per_turn = 1.0 / two_pi, margin = 1e-9;
+  const double r = phi - two_pi * std::floor(phi * per_turn);
+  return r > 0.25 * two_pi - margin && r < 0.75 * two_pi + margin;
+}
+
 // The voltmeters of n lanes after a step, vbar += (h / t_meter)(v - vbar),
 // and whether any lane has something to look at: a force that turned
-// positive (a top may have been crossed) or a meter past the switch. Plain
-// arithmetic lane by lane, the same bits on every instruction set.
+// positive at a top (a top crossed) or a meter past the switch. Plain
+// arithmetic lane by lane, the same bits on every instruction set. The top
+// is tested here too: at the bottom of the well the force changes sign with
+// the thermal motion at a quarter of the steps, and a test of the force
+// alone flagged almost every step of a block.
 __attribute__((target_clones("avx512f", "avx2", "default"))) bool update_meters(
     double* __restrict meter, const double* __restrict v, const double* __restrict force,
-    const double* __restrict before, std::size_t n, double meter_rate, double v_switch) {
+    const double* __restrict before, const double* __restrict phi, std::size_t n,
+    double meter_rate, double v_switch) {
   int flagged = 0;
   for (std::size_t l = 0; l < n; ++l) {
     meter[l] = meter[l] + meter_rate * (v[l] - meter[l]);
-    flagged |= (int(before[l] < 0.0) & int(force[l] > 0.0)) | int(meter[l] > v_switch);
+    flagged |= (int(before[l] < 0.0) & int(force[l] > 0.0) & int(maybe_at_a_top(phi[l]))) |
+               int(meter[l] > v_switch);
   }
   return flagged != 0;
 }
@@ -201,12 +217,11 @@ void ramp_block(const NormalizedParams& junction, const SwitchingSettings& run, 
   const double phi0 = std::asin(run.i_start);
   for (std::uint64_t k = block.first; k < block.first + block.count; ++k)
     lanes.add(k, run.i_start, phi0, 0.0);
-  // Per lane, moved with the lanes: the meter, the last escape, the force before the step.
+  // Per lane, moved with the lanes: the meter, the last escape, when a top was last crossed.
   const std::size_t n_lanes = lanes.size();
   // The escape starts unknown: a ramp that switched with no crossing seen
   // reports NaN, never a bias it did not escape at.
   std::vector<double> meter(n_lanes, 0.0), escape(n_lanes, std::numeric_limits<double>::quiet_NaN()),
-      before(n_lanes),
       crossed_at(n_lanes, -std::numeric_limits<double>::infinity());
   std::vector<SwitchingEvent> done;
   const double nan = std::numeric_limits<double>::quiet_NaN();
@@ -216,15 +231,16 @@ void ramp_block(const NormalizedParams& junction, const SwitchingSettings& run, 
   for (std::uint64_t n = 0; lanes.size() > 0; ++n) {
     if (n % 4096 == 0 && emit.stopped()) return;
     steps.tick();
-    before = lanes.force;
     lanes.step(n);
+    const std::vector<double>& before = lanes.force_before;
     const double tau = double(n + 1) * run.h;
     const double bias = run.i_start + run.ramp * tau;
     const bool above_ic = run.i_start + run.ramp * (double(n) * run.h) >= 1.0;
     // The meters first. Most steps below Ic have no lane to look at and
     // skip the lane-by-lane checks, which took a fifth of a ramp's time.
     const bool flagged = update_meters(meter.data(), lanes.v.data(), lanes.force.data(),
-                                       before.data(), lanes.size(), meter_rate, run.v_switch);
+                                       before.data(), lanes.phi.data(), lanes.size(), meter_rate,
+                                       run.v_switch);
     if (!flagged && bias < 1.0 && bias < run.i_stop) continue;
     for (std::size_t l = lanes.size(); l-- > 0;) {
       // A top (cos(phi) < 0), not a bottom the noise pushed the phase back
@@ -250,11 +266,9 @@ void ramp_block(const NormalizedParams& junction, const SwitchingSettings& run, 
       const std::size_t last = lanes.size() - 1;
       meter[l] = meter[last];
       escape[l] = escape[last];
-      before[l] = before[last];
       crossed_at[l] = crossed_at[last];
       meter.pop_back();
       escape.pop_back();
-      before.pop_back();
       crossed_at.pop_back();
       lanes.remove(l);
     }

@@ -12,6 +12,8 @@
 // the normals have the same bits at every vector width.
 #pragma once
 
+#include "vector_sine.hpp"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -33,6 +35,11 @@ struct NoiseKey {
 // even[i] and odd[i]. The arrays need no alignment.
 void normal_pairs(NoiseKey key, const std::uint64_t* trajectories, std::uint64_t m, double* even,
                   double* odd, std::size_t n);
+
+// The same on a given path, which must be available (vector_width_available):
+// for the tests that compare the paths.
+void normal_pairs(VectorWidth width, NoiseKey key, const std::uint64_t* trajectories,
+                  std::uint64_t m, double* even, double* odd, std::size_t n);
 
 // One trajectory's normal at step n (tests and scalar loops).
 double normal_at(NoiseKey key, std::uint64_t trajectory, std::uint64_t n);

@@ -31,16 +31,21 @@ double reference_normal(NoiseKey key, std::uint64_t k, std::uint64_t n) {
 
 TEST(ThermalNoise, NormalsAreTheCountersAloneOnEveryPath) {
   const NoiseKey key{12345u, NoiseStream::switching_ramps};
-  // Trajectory numbers across both 32-bit halves, steps across a pair.
+  // Trajectory numbers across both 32-bit halves, steps across a pair; 37
+  // lanes fill two 16-lane registers, one of 4 and one lane alone.
   std::vector<std::uint64_t> k;
   for (std::uint64_t j = 0; j < 37; ++j) k.push_back(j * 0x9E3779B97F4A7C15ull);
-  for (std::uint64_t m : {0ull, 1ull, 0x1'0000'0003ull}) {
-    std::vector<double> even(k.size()), odd(k.size());
-    normal_pairs(key, k.data(), m, even.data(), odd.data(), k.size());
-    for (std::size_t i = 0; i < k.size(); ++i) {
-      EXPECT_EQ(even[i], reference_normal(key, k[i], 2 * m));
-      EXPECT_EQ(odd[i], reference_normal(key, k[i], 2 * m + 1));
-      EXPECT_EQ(normal_at(key, k[i], 2 * m + 1), odd[i]);
+  for (VectorWidth width : {VectorWidth::one, VectorWidth::sse2, VectorWidth::avx,
+                            VectorWidth::avx512}) {
+    if (!vector_width_available(width)) continue;
+    for (std::uint64_t m : {0ull, 1ull, 0x1'0000'0003ull}) {
+      std::vector<double> even(k.size()), odd(k.size());
+      normal_pairs(width, key, k.data(), m, even.data(), odd.data(), k.size());
+      for (std::size_t i = 0; i < k.size(); ++i) {
+        EXPECT_EQ(even[i], reference_normal(key, k[i], 2 * m)) << int(width) << " " << i;
+        EXPECT_EQ(odd[i], reference_normal(key, k[i], 2 * m + 1)) << int(width) << " " << i;
+        EXPECT_EQ(normal_at(key, k[i], 2 * m + 1), odd[i]);
+      }
     }
   }
   // Another seed or stream, another sequence.
