@@ -178,15 +178,22 @@ inline bool at_a_top(double phi) {
   return r > 0.25 * two_pi && r < 0.75 * two_pi;
 }
 
-// at_a_top with a product for the quotient, a division's cost saved on
-// every lane of every step: the floor of the two differs only for phi next
-// to a whole turn, where r is near 0 or 2 pi in both and no top lies, and
-// the margin covers the product's rounding elsewhere. Never false where
-// at_a_top is true; the checks that follow decide with at_a_top.
-inline bool maybe_at_a_top(double phi) {
+// at_a_top for the vector units: a product for the quotient, and the turn
+// rounded by adding and taking off 1.5 2^52 (exact for |t| < 2^51; GCC keeps
+// std::floor off the vector units unless traps are ignored). The turn is the
+// floor but next to a whole turn, where r is near 0 or 2 pi either way and
+// no top lies; the margin covers the product's rounding elsewhere, and a
+// phase beyond 2^49 turns is flagged. Never false where at_a_top is true:
+// the checks that follow decide with at_a_top.
+inline int maybe_at_a_top(double phi) {
   constexpr double two_pi = 6.283185307179586, per_turn = 1.0 / two_pi, margin = 1e-9;
-  const double r = phi - two_pi * std::floor(phi * per_turn);
-  return r > 0.25 * two_pi - margin && r < 0.75 * two_pi + margin;
+  constexpr double shifter = 6755399441055744.0, far = 562949953421312.0;  // 1.5 2^52, 2^49
+  const double t = phi * per_turn;
+  const double nearest = (t + shifter) - shifter;
+  const double turn = nearest - double(nearest > t);
+  const double r = phi - two_pi * turn;
+  return (int(r > 0.25 * two_pi - margin) & int(r < 0.75 * two_pi + margin)) |
+         int(!(std::fabs(t) < far));  // no branch
 }
 
 // The voltmeters of n lanes after a step, vbar += (h / t_meter)(v - vbar),
@@ -203,7 +210,7 @@ __attribute__((target_clones("avx512f", "avx2", "default"))) bool update_meters(
   int flagged = 0;
   for (std::size_t l = 0; l < n; ++l) {
     meter[l] = meter[l] + meter_rate * (v[l] - meter[l]);
-    flagged |= (int(before[l] < 0.0) & int(force[l] > 0.0) & int(maybe_at_a_top(phi[l]))) |
+    flagged |= (int(before[l] < 0.0) & int(force[l] > 0.0) & maybe_at_a_top(phi[l])) |
                int(meter[l] > v_switch);
   }
   return flagged != 0;

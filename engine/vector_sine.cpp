@@ -47,6 +47,18 @@ void by_vectors(const double* x, std::size_t n, Vector&& vector) {
   }
 }
 
+// The first `count` results of a vector of W into `to`: a copy of constant
+// size for a whole vector, which the compiler turns into a store, and a call
+// only for the tail (a call for every vector took a twentieth of a noisy step).
+template <std::size_t W>
+inline void copy_lanes(double* to, const double* from, std::size_t count) {
+  if (count == W) {
+    std::memcpy(to, from, W * sizeof(double));
+  } else {
+    std::memcpy(to, from, count * sizeof(double));
+  }
+}
+
 void sin_one(const double* x, double* out, std::size_t n) {
   for (std::size_t i = 0; i < n; ++i) out[i] = Sleef_cinz_sind1_u10purec(x[i]);
 }
@@ -67,7 +79,7 @@ void sin35_sse2(const double* x, double* out, std::size_t n) {
   by_vectors<2>(x, n, [&](const double* v, std::size_t at, std::size_t count) {
     double r[2];
     _mm_storeu_pd(r, Sleef_cinz_sind2_u35sse2(_mm_loadu_pd(v)));
-    std::memcpy(out + at, r, count * sizeof(double));
+    copy_lanes<2>(out + at, r, count);
   });
 }
 
@@ -76,7 +88,7 @@ __attribute__((target("avx"))) void sin35_avx(const double* x, double* out, std:
                           __attribute__((target("avx"))) {
     double r[4];
     _mm256_storeu_pd(r, Sleef_cinz_sind4_u35avx(_mm256_loadu_pd(v)));
-    std::memcpy(out + at, r, count * sizeof(double));
+    copy_lanes<4>(out + at, r, count);
   });
 }
 
@@ -86,7 +98,7 @@ __attribute__((target("avx512f"))) void sin35_avx512(const double* x, double* ou
                           __attribute__((target("avx512f"))) {
     double r[8];
     _mm512_storeu_pd(r, Sleef_cinz_sind8_u35avx512fnofma(_mm512_loadu_pd(v)));
-    std::memcpy(out + at, r, count * sizeof(double));
+    copy_lanes<8>(out + at, r, count);
   });
 }
 
@@ -94,7 +106,7 @@ void sin_sse2(const double* x, double* out, std::size_t n) {
   by_vectors<2>(x, n, [&](const double* v, std::size_t at, std::size_t count) {
     double r[2];
     _mm_storeu_pd(r, Sleef_cinz_sind2_u10sse2(_mm_loadu_pd(v)));
-    std::memcpy(out + at, r, count * sizeof(double));
+    copy_lanes<2>(out + at, r, count);
   });
 }
 
@@ -104,8 +116,8 @@ void sincos_sse2(const double* x, double* s, double* c, std::size_t n) {
     const Sleef___m128d_2 r = Sleef_cinz_sincosd2_u10sse2(_mm_loadu_pd(v));
     _mm_storeu_pd(rs, r.x);
     _mm_storeu_pd(rc, r.y);
-    std::memcpy(s + at, rs, count * sizeof(double));
-    std::memcpy(c + at, rc, count * sizeof(double));
+    copy_lanes<2>(s + at, rs, count);
+    copy_lanes<2>(c + at, rc, count);
   });
 }
 
@@ -114,7 +126,7 @@ __attribute__((target("avx"))) void sin_avx(const double* x, double* out, std::s
                           __attribute__((target("avx"))) {
     double r[4];
     _mm256_storeu_pd(r, Sleef_cinz_sind4_u10avx(_mm256_loadu_pd(v)));
-    std::memcpy(out + at, r, count * sizeof(double));
+    copy_lanes<4>(out + at, r, count);
   });
 }
 
@@ -126,8 +138,8 @@ __attribute__((target("avx"))) void sincos_avx(const double* x, double* s, doubl
     const SleefPair4 r = Sleef_cinz_sincosd4_u10avx(_mm256_loadu_pd(v));
     _mm256_storeu_pd(rs, r.x);
     _mm256_storeu_pd(rc, r.y);
-    std::memcpy(s + at, rs, count * sizeof(double));
-    std::memcpy(c + at, rc, count * sizeof(double));
+    copy_lanes<4>(s + at, rs, count);
+    copy_lanes<4>(c + at, rc, count);
   });
 }
 
@@ -136,7 +148,7 @@ __attribute__((target("avx512f"))) void sin_avx512(const double* x, double* out,
                           __attribute__((target("avx512f"))) {
     double r[8];
     _mm512_storeu_pd(r, Sleef_cinz_sind8_u10avx512fnofma(_mm512_loadu_pd(v)));
-    std::memcpy(out + at, r, count * sizeof(double));
+    copy_lanes<8>(out + at, r, count);
   });
 }
 
@@ -148,8 +160,8 @@ __attribute__((target("avx512f"))) void sincos_avx512(const double* x, double* s
     const SleefPair8 r = Sleef_cinz_sincosd8_u10avx512fnofma(_mm512_loadu_pd(v));
     _mm512_storeu_pd(rs, r.x);
     _mm512_storeu_pd(rc, r.y);
-    std::memcpy(s + at, rs, count * sizeof(double));
-    std::memcpy(c + at, rc, count * sizeof(double));
+    copy_lanes<8>(s + at, rs, count);
+    copy_lanes<8>(c + at, rc, count);
   });
 }
 
