@@ -5,6 +5,44 @@
 #include <cmath>
 
 namespace jj {
+namespace {
+
+// The loops of a step over plain arrays that alias nothing, compiled for the
+// widest vectors the processor has: lane by lane arithmetic, the same bits at
+// every width (no contraction into fused multiply-adds). Through the
+// ensemble's vectors the compiler reloaded the constants at every lane and
+// kept the loops scalar, a seventh of a switching ramp's time.
+
+// B, A, O, A: the first kick, the drift, the friction and noise, the drift;
+// force_before keeps the force of the first kick.
+__attribute__((target_clones("avx512f", "avx2", "default"))) void kick_drift_damp_drift(
+    double* __restrict phi, double* __restrict v, double* __restrict force_before,
+    const double* __restrict force, const double* __restrict xi, std::size_t n, double half_kick,
+    double half_h, double damping, double kick) {
+  for (std::size_t l = 0; l < n; ++l) {
+    force_before[l] = force[l];
+    double u = v[l] + half_kick * force[l];
+    const double x = phi[l] + half_h * u;
+    u = damping * u + kick * xi[l];
+    phi[l] = x + half_h * u;
+    v[l] = u;
+  }
+}
+
+// F = I1 sin(Omega1 tau) - sin(phi) + I0 + ramp tau.
+__attribute__((target_clones("avx512f", "avx2", "default"))) void force_of(
+    double* __restrict force, const double* __restrict sines, const double* __restrict I0,
+    std::size_t n, double drive, double swept) {
+  for (std::size_t l = 0; l < n; ++l) force[l] = (drive - sines[l]) + (I0[l] + swept);
+}
+
+// B: the second kick.
+__attribute__((target_clones("avx512f", "avx2", "default"))) void kick(
+    double* __restrict v, const double* __restrict force, std::size_t n, double half_kick) {
+  for (std::size_t l = 0; l < n; ++l) v[l] = v[l] + half_kick * force[l];
+}
+
+}  // namespace
 
 LangevinEnsemble::LangevinEnsemble(const NormalizedParams& junction,
                                    const LangevinSettings& settings, double ramp)
@@ -55,8 +93,7 @@ void LangevinEnsemble::forces(double tau) {
   // Without rf I1 sin(Omega1 tau) is a zero whatever tau: the force is the
   // same number without the sine, which cost a twentieth of a noisy step.
   const double drive = junction_.I1 != 0.0 ? junction_.I1 * std::sin(junction_.Omega1 * tau) : 0.0;
-  const double swept = ramp_ * tau;
-  for (std::size_t l = 0; l < n; ++l) force[l] = (drive - sines_[l]) + (I0[l] + swept);
+  force_of(force.data(), sines_.data(), I0.data(), n, drive, ramp_ * tau);
 }
 
 void LangevinEnsemble::prime(std::uint64_t n) { forces(double(n) * settings_.h); }
@@ -72,16 +109,10 @@ void LangevinEnsemble::step(std::uint64_t n) {
                  normals_odd_.data(), lanes);
   }
   const std::vector<double>& xi = n % 2 == 0 ? normals_even_ : normals_odd_;
-  for (std::size_t l = 0; l < lanes; ++l) {
-    force_before[l] = force[l];
-    double u = v[l] + half_kick_ * force[l];
-    double x = phi[l] + half_h_ * u;
-    u = damping_ * u + kick_ * xi[l];
-    phi[l] = x + half_h_ * u;
-    v[l] = u;
-  }
+  kick_drift_damp_drift(phi.data(), v.data(), force_before.data(), force.data(), xi.data(), lanes,
+                        half_kick_, half_h_, damping_, kick_);
   forces(double(n + 1) * settings_.h);
-  for (std::size_t l = 0; l < lanes; ++l) v[l] = v[l] + half_kick_ * force[l];
+  kick(v.data(), force.data(), lanes, half_kick_);
 }
 
 }  // namespace jj

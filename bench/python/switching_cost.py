@@ -3,9 +3,12 @@ plain numba loop doing the same (BAOAB, the same voltmeter and escape
 criterion) with numpy's normal generator, one thread each; then jjsim on two
 threads against one. BetaC 10, gamma 0.01, dI0/dtau 1e-4 from I0 = 0.8 (the
 escapes lie above 0.88), h = 0.1 (the validation's mesh for BetaC 4 and
-finer in the units of the plasma period here).
+finer in the units of the plasma period here). The three run in turn,
+ROUNDS times (default 3), and each figure is the median of its rounds: other
+work on the machine weighs on all alike.
 
-    PYTHONPATH=python /usr/bin/python3 bench/python/switching_cost.py [RAMPS]   (default 10000)
+    PYTHONPATH=python /usr/bin/python3 bench/python/switching_cost.py [RAMPS [ROUNDS]]
+        (default 10000 ramps, 3 rounds)
 """
 
 import math
@@ -65,16 +68,24 @@ def timed(f):
 
 def main():
     n = int(sys.argv[1]) if len(sys.argv) > 1 else 10000
+    rounds = int(sys.argv[2]) if len(sys.argv) > 2 else 3
     numba_ramps(2, BETA_C, GAMMA, RAMP, H, I_START, I_STOP, V_SWITCH, T_METER, 1)  # compile
     kw = dict(gamma=GAMMA, ramp_rate=RAMP, n=n, h=H, i_start=I_START, i_stop=I_STOP,
               v_switch=V_SWITCH, t_meter=T_METER, seed=1)
-    t_one, r = timed(lambda: jjsim.switching_currents(BETA_C, threads=1, **kw))
-    t_numba, ref = timed(lambda: numba_ramps(n, BETA_C, GAMMA, RAMP, H, I_START, I_STOP, V_SWITCH,
-                                             T_METER, 1))
-    t_two, r2 = timed(lambda: jjsim.switching_currents(BETA_C, threads=2, **kw))
-    assert r == r2
+    times = {"one": [], "numba": [], "two": []}
+    for _ in range(rounds):
+        t, r = timed(lambda: jjsim.switching_currents(BETA_C, threads=1, **kw))
+        times["one"].append(t)
+        t, ref = timed(lambda: numba_ramps(n, BETA_C, GAMMA, RAMP, H, I_START, I_STOP, V_SWITCH,
+                                           T_METER, 1))
+        times["numba"].append(t)
+        t, r2 = timed(lambda: jjsim.switching_currents(BETA_C, threads=2, **kw))
+        times["two"].append(t)
+        assert r == r2
+    t_one, t_numba, t_two = (float(np.median(times[k])) for k in ("one", "numba", "two"))
     a, b = noise.switching_statistics(r), noise.switching_statistics(ref)
-    print(f"{n} ramps, BetaC {BETA_C:g}, gamma {GAMMA:g}, ramp {RAMP:g}, h {H:g}, from I0 = {I_START:g}")
+    print(f"{n} ramps, BetaC {BETA_C:g}, gamma {GAMMA:g}, ramp {RAMP:g}, h {H:g}, from I0 = {I_START:g}; "
+          f"medians of {rounds} rounds")
     print(f"  jjsim   mean {a['mean']:.5f} width {a['width']:.5f};  numba mean {b['mean']:.5f} "
           f"width {b['width']:.5f}")
     print(f"  jjsim, 1 thread : {1e3 * t_one / n:8.3f} ms per ramp")
