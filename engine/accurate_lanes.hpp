@@ -44,8 +44,20 @@ class HalfStepDrive {
 
   double operator()(long long j) {
     if (period_ > 0) {
-      const long long r = j % period_;
-      return table_[std::size_t(r < 0 ? r + period_ : r)];
+      // Mostly a few half steps past the last index: its remainder moved on,
+      // without the division (40 cycles, a seventh of a sweep's step).
+      const long long ahead = j - cursor_j_;
+      long long r;
+      if (ahead >= 0 && ahead < period_) {
+        r = cursor_r_ + ahead;
+        if (r >= period_) r -= period_;
+      } else {
+        r = j % period_;
+        if (r < 0) r += period_;
+      }
+      cursor_j_ = j;
+      cursor_r_ = r;
+      return table_[std::size_t(r)];
     }
     if (j < first_ || j >= first_ + block) fill(j);
     return table_[std::size_t(j - first_)];
@@ -61,6 +73,7 @@ class HalfStepDrive {
   double I1_, Omega1_, half_h_;
   long long period_ = 0;  // half steps per rf period, or 0
   long long first_ = 0;   // half-step index of table_[0] without a period
+  long long cursor_j_ = 0, cursor_r_ = 0;  // the last index and its remainder
   std::vector<double> table_;
 };
 
