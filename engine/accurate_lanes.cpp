@@ -2,27 +2,19 @@
 // over the lanes is whole vectors of independent lanes, which changes no bit
 // (no reassociation, no contraction).
 #include "accurate_lanes.hpp"
+#include "phase_sine.hpp"
 #include "run_control.hpp"
 
-#include <immintrin.h>
-#include <sleef.h>
+#include "vector_sine.hpp"
 
 #include <cmath>
 #include <numbers>
 #include <tuple>
 #include <utility>
 
-// sleef.h declares its AVX and AVX-512 functions only where the whole file is
-// compiled for them (see vector_sine.cpp).
-extern "C" {
-__m256d Sleef_cinz_sind4_u35avx(__m256d);
-__m512d Sleef_cinz_sind8_u35avx512fnofma(__m512d);
-}
-
 namespace jj {
 
 namespace {
-
 
 // The double nearest pi and exactly twice it: a phase in [pi, 4 pi) minus
 // two_pi (or in (-4 pi, -pi] plus it) is exact (Sterbenz), so the reduction
@@ -31,27 +23,31 @@ namespace {
 constexpr double pi = std::numbers::pi;
 constexpr double two_pi = 2.0 * std::numbers::pi;
 
-// The kernel once for every instruction set, each in its own namespace with
-// its own sines; a run calls the one of vector_width().
+// The kernel once for every instruction set, each in its own namespace: its
+// loops over lanes compile to that set's vectors. The phase's sine is
+// phase_sine.hpp's, one value behind a branch for a single trajectory (the
+// shortest latency), selected lane by lane for lanes: the same bits.
+template <std::size_t B>
+inline void phase_sines(const double* x, double* out) {
+  if constexpr (B == 1) {
+    out[0] = phase_sin(x[0]);
+  } else {
+    phase_sin_lanes(x, out, B);
+  }
+}
+
 namespace plain {
 template <std::size_t B>
 inline void sines(const double* x, double* out) {
-  for (std::size_t i = 0; i < B; ++i) out[i] = Sleef_cinz_sind1_u35purec(x[i]);
+  phase_sines<B>(x, out);
 }
 #include "accurate_lanes_kernel.inc"
 }  // namespace plain
 
 namespace sse2 {
-// One trajectory's sine on the narrowest vector: the shortest latency.
-inline double one_sine(double x) {
-  return _mm_cvtsd_f64(Sleef_cinz_sind2_u35sse2(_mm_set_sd(x)));
-}
-
 template <std::size_t B>
 inline void sines(const double* x, double* out) {
-  if constexpr (B == 1) out[0] = one_sine(x[0]);
-  for (std::size_t i = 0; i + 1 < B; i += 2)
-    _mm_storeu_pd(out + i, Sleef_cinz_sind2_u35sse2(_mm_loadu_pd(x + i)));
+  phase_sines<B>(x, out);
 }
 #include "accurate_lanes_kernel.inc"
 }  // namespace sse2
@@ -61,9 +57,7 @@ inline void sines(const double* x, double* out) {
 namespace avx {
 template <std::size_t B>
 inline void sines(const double* x, double* out) {
-  if constexpr (B == 1) out[0] = sse2::one_sine(x[0]);
-  for (std::size_t i = 0; i + 3 < B; i += 4)
-    _mm256_storeu_pd(out + i, Sleef_cinz_sind4_u35avx(_mm256_loadu_pd(x + i)));
+  phase_sines<B>(x, out);
 }
 #include "accurate_lanes_kernel.inc"
 }  // namespace avx
@@ -74,9 +68,7 @@ inline void sines(const double* x, double* out) {
 namespace avx512 {
 template <std::size_t B>
 inline void sines(const double* x, double* out) {
-  if constexpr (B == 1) out[0] = sse2::one_sine(x[0]);
-  for (std::size_t i = 0; i + 7 < B; i += 8)
-    _mm512_storeu_pd(out + i, Sleef_cinz_sind8_u35avx512fnofma(_mm512_loadu_pd(x + i)));
+  phase_sines<B>(x, out);
 }
 #include "accurate_lanes_kernel.inc"
 }  // namespace avx512

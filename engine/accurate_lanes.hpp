@@ -42,18 +42,18 @@ class HalfStepDrive {
  public:
   HalfStepDrive(double I1, double Omega1, double h);
 
-  double operator()(long long j) {
+  // Mostly a few half steps past the last index: its remainder moves on
+  // without the division (40 cycles), and the table is refilled only when
+  // the index leaves it.
+  [[gnu::always_inline]] double operator()(long long j) {
     if (period_ > 0) {
-      // Mostly a few half steps past the last index: its remainder moved on,
-      // without the division (40 cycles, a seventh of a sweep's step).
       const long long ahead = j - cursor_j_;
-      long long r;
-      if (ahead >= 0 && ahead < period_) {
-        r = cursor_r_ + ahead;
-        if (r >= period_) r -= period_;
-      } else {
+      long long r = cursor_r_ + ahead;
+      if (ahead < 0 || ahead >= period_) {
         r = j % period_;
         if (r < 0) r += period_;
+      } else if (r >= period_) {
+        r -= period_;
       }
       cursor_j_ = j;
       cursor_r_ = r;

@@ -1,6 +1,9 @@
 // The deterministic vector sines: every path the processor has gives the bits
 // of the plain-C path, on single arguments and along a whole run whose sines
 // feed back into their arguments; the chosen path follows JJ_VECTOR_WIDTH.
+// The phase sine in plain arithmetic: one value and lanes of every width
+// alike, and a sine to 3 ulp.
+#include "phase_sine.hpp"
 #include "vector_sine.hpp"
 
 #include <gtest/gtest.h>
@@ -121,6 +124,71 @@ TEST(VectorSine, AWholeRunIsTheSameBitsOnEveryPath) {
     for (std::size_t i = 0; i < end.size(); ++i)
       EXPECT_EQ(bits(end[i]), bits(narrowest[i])) << "width " << int(w) << ", value " << i;
   }
+}
+
+// ---- The phase sine -----------------------------------------------------------
+
+// The arguments above, and phases densely over a turn with the fold's edges.
+std::vector<double> phase_arguments() {
+  std::vector<double> x = arguments();
+  for (double edge : {M_PI / 2, -M_PI / 2, M_PI, -M_PI})
+    for (double at = edge, step = 0; step < 4; ++step) {
+      x.push_back(at);
+      at = std::nextafter(at, 0.0);
+    }
+  for (int i = -200000; i <= 200000; ++i) x.push_back(M_PI * i / 200000.0);
+  return x;
+}
+
+// phase_sin_lanes compiled for each instruction set, with the vectorizer on:
+// how the accurate kernel compiles it.
+#define JJ_PHASE_LANES(name, isa)                                                      \
+  __attribute__((target(isa), optimize("tree-vectorize"))) void name(const double* x, \
+                                                                    double* out,      \
+                                                                    std::size_t n) {  \
+    phase_sin_lanes(x, out, n);                                                       \
+  }
+JJ_PHASE_LANES(phase_lanes_sse2, "sse2")
+JJ_PHASE_LANES(phase_lanes_avx2, "avx2")
+JJ_PHASE_LANES(phase_lanes_avx512, "avx512f")
+#undef JJ_PHASE_LANES
+
+TEST(PhaseSine, OneValueAndLanesOfEveryWidthGiveTheSameBits) {
+  const std::vector<double> x = phase_arguments();
+  std::vector<double> lanes(x.size());
+  struct Path {
+    const char* name;
+    void (*run)(const double*, double*, std::size_t);
+    bool available;
+  };
+  const Path paths[] = {
+      {"plain", phase_sin_lanes, true},
+      {"sse2", phase_lanes_sse2, true},
+      {"avx2", phase_lanes_avx2, __builtin_cpu_supports("avx2") != 0},
+      {"avx512f", phase_lanes_avx512, __builtin_cpu_supports("avx512f") != 0},
+  };
+  for (const Path& path : paths) {
+    if (!path.available) continue;
+    path.run(x.data(), lanes.data(), x.size());
+    for (std::size_t i = 0; i < x.size(); ++i)
+      ASSERT_EQ(bits(lanes[i]), bits(phase_sin(x[i]))) << path.name << ", x = " << x[i];
+  }
+}
+
+// Within 3 ulp of the sine on a turn (2.7 the worst of 2e7 random phases,
+// near pi/2 where y + y z S(z) cancels; SLEEF's sine it replaces promised
+// 3.5); beyond a turn the reduction by 2 pi adds up to 6e-16 (x - k 2 pi_hi
+// is exact, the two smaller parts round once each).
+TEST(PhaseSine, AgreesWithTheSineToThreeUlp) {
+  for (double x : phase_arguments()) {
+    if (!std::isfinite(x) || std::abs(x) > 1e9) continue;
+    const long double exact = sinl(static_cast<long double>(x));
+    const double ulp = std::nextafter(std::abs(double(exact)), INFINITY) - std::abs(double(exact));
+    const double bound = 3 * ulp + (std::abs(x) <= M_PI ? 0.0 : 6e-16);
+    ASSERT_LE(std::abs(static_cast<long double>(phase_sin(x)) - exact), bound) << x;
+  }
+  EXPECT_TRUE(std::isnan(phase_sin(INFINITY)));
+  EXPECT_TRUE(std::isnan(phase_sin(NAN)));
 }
 
 // Run by ctest once as it is and once with JJ_VECTOR_WIDTH=1.
