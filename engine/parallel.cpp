@@ -1,6 +1,7 @@
 #include "parallel.hpp"
 
 #include <pthread.h>
+#include <sched.h>
 
 #include <cstdlib>
 #include <string>
@@ -21,7 +22,25 @@ struct Seat {
   std::condition_variable wake;
   std::function<void()> task;  // empty while idle
   std::latch* done = nullptr;  // counted down once the seat is idle again
+  pthread_t thread{};
+  int kept_off = -1;  // the processor its thread may not run on, or -1
 };
+
+// Keeps a seat's thread off the processor the caller runs on. Linux wakes a
+// thread on its waker's processor when it guesses they share data, and a
+// worker woken so shares the caller's processor until the balancer moves one
+// of them, milliseconds later: on the development machine, after 10 ms idle,
+// two threads then took as long as one (4.0 ms for 4.1 ms). The worker may
+// run wherever the caller may, but there.
+void keep_off_callers_processor(Seat& seat) {
+  const int here = sched_getcpu();
+  if (here < 0 || here == seat.kept_off) return;
+  cpu_set_t allowed;
+  if (pthread_getaffinity_np(pthread_self(), sizeof allowed, &allowed) != 0) return;
+  if (!CPU_ISSET(here, &allowed) || CPU_COUNT(&allowed) < 2) return;
+  CPU_CLR(here, &allowed);
+  if (pthread_setaffinity_np(seat.thread, sizeof allowed, &allowed) == 0) seat.kept_off = here;
+}
 
 class Pool {
  public:
@@ -31,11 +50,14 @@ class Pool {
       Seat* seat;
       if (idle_.empty()) {
         seat = new Seat;  // owned by its thread, which never ends
-        std::thread(&Pool::serve, this, seat).detach();
+        std::thread worker(&Pool::serve, this, seat);
+        seat->thread = worker.native_handle();
+        worker.detach();
       } else {
         seat = idle_.back();
         idle_.pop_back();
       }
+      keep_off_callers_processor(*seat);
       {
         std::lock_guard seated(seat->mutex);
         seat->task = task;

@@ -76,11 +76,18 @@ inline double phase_sin(double x) {
   return folded_sine(x);
 }
 
-// n values, the reduction selected lane by lane (no branch, so the loop runs
-// on vectors): the same result as phase_sin, since with k = 0 the reduction
-// gives x back exactly.
+// n values on vectors: the reduction left out when every phase is within a
+// turn (the common case), else selected lane by lane, no branch in either
+// loop. The same result as phase_sin, since with k = 0 the reduction gives x
+// back exactly.
 inline void phase_sin_lanes(const double* x, double* out, std::size_t n) {
   using namespace phase_sine_detail;
+  int within = 1;
+  for (std::size_t i = 0; i < n; ++i) within &= int(std::fabs(x[i]) <= pi);
+  if (within) {
+    for (std::size_t i = 0; i < n; ++i) out[i] = folded_sine(x[i]);
+    return;
+  }
   for (std::size_t i = 0; i < n; ++i) {
     const double k = turns_out(x[i], std::fabs(x[i]) <= pi);
     out[i] = folded_sine(less_turns(x[i], k));
