@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <system_error>
 
 namespace jj {
 namespace detail {
@@ -50,9 +51,17 @@ class Pool {
       Seat* seat;
       if (idle_.empty()) {
         seat = new Seat;  // owned by its thread, which never ends
-        std::thread worker(&Pool::serve, this, seat);
-        seat->thread = worker.native_handle();
-        worker.detach();
+        try {
+          std::thread worker(&Pool::serve, this, seat);
+          seat->thread = worker.native_handle();
+          worker.detach();
+        } catch (const std::system_error&) {
+          // No thread to be had (a process or user limit): the run goes on
+          // with the workers it has, the caller computing the rest.
+          delete seat;
+          done.count_down(std::ptrdiff_t(count - i));
+          return;
+        }
       } else {
         seat = idle_.back();
         idle_.pop_back();
